@@ -1,0 +1,79 @@
+// Three-way merge of a table's ticket against the last version both sides agreed on.
+// Lines are matched by id; a unit ordered on either device is never dropped silently.
+
+import { makeTicket, sameLine, sameTicket, type CancelRecord, type Ticket, type TicketLine } from "./ticket";
+
+const MAX_CANCELLED = 200;
+
+function sameSlot(a: TicketLine | undefined, b: TicketLine | undefined): boolean {
+  if (!a || !b) return !a && !b;
+  return sameLine(a, b);
+}
+
+/**
+ * What one side ordered since base: its new lines, and for a line base already had,
+ * the units by which it was raised (the same line id, only the added quantity).
+ */
+function orderedSince(base: Ticket | null, side: Ticket): TicketLine[] {
+  const before = new Map((base?.lines ?? []).map((line) => [line.id, line]));
+  const out: TicketLine[] = [];
+  for (const line of side.lines) {
+    const old = before.get(line.id);
+    if (!old) out.push(line);
+    else if (line.qty > old.qty) out.push({ ...line, qty: line.qty - old.qty });
+  }
+  return out;
+}
+
+function mergeLine(base: TicketLine | undefined, local: TicketLine | undefined, remote: TicketLine | undefined) {
+  if (sameSlot(local, base)) return remote;
+  if (sameSlot(remote, base)) return local;
+  if (!local || !remote) return undefined; // changed on one side, deleted on the other
+  if (!base) return local;
+  // Both changed the line: local's version, with the quantity changes of both sides.
+  const qty = base.qty + (local.qty - base.qty) + (remote.qty - base.qty);
+  return qty >= 1 ? { ...local, qty } : undefined;
+}
+
+function mergeCancelled(local: Ticket, remote: Ticket): CancelRecord[] {
+  const byId = new Map<string, CancelRecord>();
+  for (const record of [...(local.cancelled ?? []), ...(remote.cancelled ?? [])]) {
+    if (!byId.has(record.id)) byId.set(record.id, record);
+  }
+  const all = [...byId.values()].sort((a, b) => (a.at < b.at ? -1 : a.at > b.at ? 1 : 0));
+  return all.slice(-MAX_CANCELLED);
+}
+
+export function mergeTickets(
+  base: Ticket | null,
+  local: Ticket | null,
+  remote: Ticket | null,
+  now: string,
+): Ticket | null {
+  if (sameTicket(local, base)) return remote;
+  if (sameTicket(remote, base) || sameTicket(local, remote)) return local;
+  // Closed elsewhere: what was ordered here since base becomes a new ticket.
+  if (!remote) return makeTicket(orderedSince(base, local!), now);
+  // Closed here: what was ordered elsewhere since base stays on the table.
+  if (!local) return makeTicket(orderedSince(base, remote), remote.openedAt ?? now);
+
+  const baseLines = new Map((base?.lines ?? []).map((line) => [line.id, line]));
+  const localLines = new Map(local.lines.map((line) => [line.id, line]));
+  const remoteLines = new Map(remote.lines.map((line) => [line.id, line]));
+  const ids = [...remote.lines.map((line) => line.id), ...local.lines.map((line) => line.id).filter((id) => !remoteLines.has(id))];
+  const lines: TicketLine[] = [];
+  for (const id of ids) {
+    const line = mergeLine(baseLines.get(id), localLines.get(id), remoteLines.get(id));
+    if (line) lines.push(line);
+  }
+
+  const pick = <T>(read: (ticket: Ticket | null) => T): T =>
+    read(local) !== read(base) ? read(local) : read(remote);
+  return makeTicket(lines, remote.openedAt ?? local.openedAt ?? now, {
+    guests: pick((t) => t?.guests ?? 0),
+    billRequested: pick((t) => t?.billRequested ?? false),
+    discount: pick((t) => t?.discount ?? 0),
+    openedBy: remote.openedBy ?? local.openedBy,
+    cancelled: mergeCancelled(local, remote),
+  });
+}
