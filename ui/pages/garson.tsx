@@ -1,2 +1,7 @@
 import { createRoot } from "react-dom/client";
-createRoot(document.getElementById("root")!).render(<div>Garson Girişi</div>);
+import "../core/base.css";
+import { setWindowTitle } from "../core/host";
+import { WaiterRoot, WAITER_TITLE } from "../core/root/WaiterRoot";
+
+setWindowTitle(WAITER_TITLE);
+createRoot(document.getElementById("root")!).render(<WaiterRoot />);

@@ -1,0 +1,49 @@
+import { useState } from "react";
+import { useOnline } from "../online";
+import { selectedRestaurant, type BusinessSession } from "../session";
+import { ToastStack, ToastStore } from "../toasts";
+import { SectionPlaceholder } from "./SectionPlaceholder";
+import { sectionViews } from "./sections";
+import { branchNameOf, useNightMode, useShellTasks } from "./useShellBasics";
+import "./shell.css";
+
+export interface WaiterShellProps {
+  session: BusinessSession;
+  onLogout(): void;
+}
+
+/** The reduced shell for waiters: the table tracking screen alone; leaving it logs out. */
+export function WaiterShell({ session, onLogout }: WaiterShellProps) {
+  const { night } = useNightMode();
+  const online = useOnline();
+  const [toasts] = useState(() => new ToastStore());
+  const restaurant = selectedRestaurant(session);
+
+  useShellTasks("waiter", session, {
+    notify: toasts.push,
+    currentSection: () => "tracking",
+    openSection: () => {},
+  });
+
+  const Tracking = sectionViews.tracking;
+  return (
+    <div className={`vp-shell vp-waiter-shell${night ? " vp-night" : ""}`}>
+      {Tracking && restaurant ? (
+        <Tracking
+          night={night}
+          session={session}
+          restaurant={restaurant}
+          scope={{ restaurantId: restaurant.id, branchId: session.selection?.branchId ?? null }}
+          branchName={branchNameOf(session)}
+          online={online}
+          embedded
+          onBack={onLogout}
+          onLogout={onLogout}
+        />
+      ) : (
+        <SectionPlaceholder title="Masa Takibi" onBack={onLogout} backLabel="Çıkış" />
+      )}
+      <ToastStack store={toasts} />
+    </div>
+  );
+}

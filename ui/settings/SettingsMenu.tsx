@@ -1,0 +1,63 @@
+import { useState } from "react";
+import type { SectionProps } from "../core/shell/sections";
+import type { ThemeSettings } from "../core/theme";
+import { SETTINGS_SECTIONS, settingsViews, type SettingsSectionId } from "./settingsSections";
+import "./settings.css";
+
+export interface SettingsMenuProps extends SectionProps {
+  theme: ThemeSettings;
+  onThemeChange(next: ThemeSettings): void;
+}
+
+export function SettingsMenu({ theme, onThemeChange, onBack, ...section }: SettingsMenuProps) {
+  const [current, setCurrent] = useState<SettingsSectionId>("appearance");
+  const entry = SETTINGS_SECTIONS.find((s) => s.id === current) ?? SETTINGS_SECTIONS[0];
+  const toAppearance = () => setCurrent("appearance");
+  const View = settingsViews[entry.id];
+
+  let content: React.ReactNode;
+  if (entry.guarded) {
+    // Guarded screens open with the owner's staff PIN; until that lock exists they stay closed.
+    content = (
+      <div className="vp-settings-locked">
+        <h2>{entry.label}</h2>
+        <p>Bu bölüm yönetici pini ile açılır.</p>
+        <button type="button" className="vp-button" onClick={toAppearance}>
+          Geri
+        </button>
+      </div>
+    );
+  } else if (View) {
+    content = <View {...section} theme={theme} onThemeChange={onThemeChange} onBack={toAppearance} />;
+  } else {
+    content = (
+      <div className="vp-settings-placeholder">
+        <h2>{entry.label}</h2>
+        <p>Bu bölüm henüz hazır değil.</p>
+      </div>
+    );
+  }
+
+  return (
+    <div className="vp-settings">
+      <nav className="vp-settings-nav" aria-label="Ayarlar">
+        {SETTINGS_SECTIONS.map((s) => (
+          <button
+            key={s.id}
+            type="button"
+            className={`vp-settings-link${s.id === entry.id ? " vp-settings-link-active" : ""}`}
+            aria-current={s.id === entry.id ? "page" : undefined}
+            onClick={() => setCurrent(s.id)}
+          >
+            {s.label}
+            {s.guarded ? <span className="vp-settings-lock" aria-hidden="true"> 🔒</span> : null}
+          </button>
+        ))}
+        <button type="button" className="vp-button vp-settings-home" onClick={onBack}>
+          Ana Menü
+        </button>
+      </nav>
+      <section className="vp-settings-content">{content}</section>
+    </div>
+  );
+}

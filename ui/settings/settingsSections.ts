@@ -1,0 +1,46 @@
+// Sub-sections of the settings menu. A screen is registered with one line in
+// `settingsViews`; until then the menu shows a plain page with its label.
+import type { ComponentType } from "react";
+import type { SectionProps } from "../core/shell/sections";
+import type { ThemeSettings } from "../core/theme";
+
+export type SettingsSectionId =
+  | "appearance"
+  | "tables"
+  | "products"
+  | "users"
+  | "orders"
+  | "payments"
+  | "printer"
+  | "qr"
+  | "devices"
+  | "callerid";
+
+export interface SettingsSection {
+  id: SettingsSectionId;
+  label: string;
+  /** Opens only after the owner's staff PIN. */
+  guarded: boolean;
+}
+
+export const SETTINGS_SECTIONS: SettingsSection[] = [
+  { id: "appearance", label: "Görünüm", guarded: false },
+  { id: "tables", label: "Masa Yönetimi", guarded: false },
+  { id: "products", label: "Ürünler", guarded: false },
+  { id: "users", label: "Kullanıcı Yönetimi", guarded: true },
+  { id: "orders", label: "Sipariş", guarded: false },
+  { id: "payments", label: "Ödeme Türleri", guarded: false },
+  { id: "printer", label: "Yazıcı", guarded: false },
+  { id: "qr", label: "QR Menü", guarded: true },
+  { id: "devices", label: "Bilgisayarlar", guarded: true },
+  { id: "callerid", label: "Caller ID", guarded: true },
+];
+
+export interface SettingsSectionProps extends Omit<SectionProps, "onBack"> {
+  theme: ThemeSettings;
+  onThemeChange(next: ThemeSettings): void;
+  /** Returns to "Görünüm". */
+  onBack(): void;
+}
+
+export const settingsViews: Partial<Record<SettingsSectionId, ComponentType<SettingsSectionProps>>> = {};
