@@ -336,6 +336,7 @@ export class TableSyncStore {
     // Edited again while the request was out: stays dirty for the next pass.
     this.zones = { rev: revision, data: this.zones.data, dirty: this.zones.data !== sent, legacy: false };
     this.persist();
+    this.notify();
     return true;
   }
 
@@ -365,6 +366,7 @@ export class TableSyncStore {
         this.entries.set(applied.tableId, { rev: revision, base: sent, ticket: entry.ticket, dirty: !sameTicket(entry.ticket, sent) });
       }
       this.persist();
+      this.notify();
     }
   }
 
