@@ -4,6 +4,7 @@
 // the user logs out or the view goes away.
 import type { BusinessScope, BusinessSession, RestaurantAccess } from "./session";
 import type { ToastInput } from "./toasts";
+import { catalogShellTask } from "../catalog/sync";
 
 /** Stops what a task started. */
 export type StopTask = () => void;
@@ -41,7 +42,7 @@ export interface ShellTask {
 
 export const scopeTasks: ScopeTask[] = [];
 
-export const shellTasks: ShellTask[] = [];
+export const shellTasks: ShellTask[] = [catalogShellTask];
 
 /** Starts every task that applies and returns one action that stops them all; a failing start is skipped. */
 export function startAll<C>(starts: Array<(context: C) => StopTask>, context: C): StopTask {
