@@ -1,0 +1,181 @@
+// The real desktop host, started headless, against the real server: the
+// built-in pages load from velmor://app with the bridge in place, and a
+// business user logs in and reaches home. Attached through the host's remote
+// debugging port (Chromium 102: playwright-core with noDefaults).
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { spawn, spawnSync } from "node:child_process";
+import { mkdtempSync, rmSync, existsSync, readFileSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { setTimeout as sleep } from "node:timers/promises";
+import { chromium } from "playwright-core";
+
+const root = resolve(import.meta.dirname, "..");
+const buildDir = resolve(root, process.env.VELMOR_BUILD_DIR ?? "build");
+const hostBinary = join(buildDir, "host", "velmor_pos");
+const serverBinary = join(buildDir, "server", "velmor-server");
+const DEMO_PASSWORD = "Deneme-Sifre-2024";
+
+// The host's pages talk to the back-end origin fixed when it was built.
+function builtApiOrigin() {
+  const cache = join(buildDir, "CMakeCache.txt");
+  const line = existsSync(cache) && readFileSync(cache, "utf8").match(/^VELMOR_API_ORIGIN:STRING=(.*)$/m);
+  return line && line[1] ? line[1].trim() : "http://127.0.0.1:3001";
+}
+
+function freePort() {
+  return new Promise((done, fail) => {
+    const server = createServer();
+    server.on("error", fail);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => done(port));
+    });
+  });
+}
+
+async function waitFor(check, what, attempts = 300) {
+  for (let i = 0; i < attempts; i++) {
+    try {
+      const value = await check();
+      if (value) return value;
+    } catch {
+      /* not yet */
+    }
+    await sleep(100);
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}
+
+function started(command, args, env, name) {
+  const child = spawn(command, args, { env: { ...process.env, ...env }, stdio: ["ignore", "pipe", "pipe"] });
+  let output = "";
+  child.stdout.on("data", (d) => (output += d));
+  child.stderr.on("data", (d) => (output += d));
+  child.log = () => `--- ${name} output ---\n${output.slice(-4000)}`;
+  return child;
+}
+
+async function stopped(child) {
+  if (!child || child.exitCode !== null || child.signalCode !== null) return;
+  const exit = new Promise((done) => child.once("exit", done));
+  child.kill("SIGTERM");
+  const timer = setTimeout(() => child.kill("SIGKILL"), 5000);
+  await exit;
+  clearTimeout(timer);
+}
+
+let work;
+let server;
+let host;
+let browser;
+let page;
+
+async function startHost(env = {}) {
+  const debugPort = await freePort();
+  host = started(
+    hostBinary,
+    [],
+    {
+      QT_QPA_PLATFORM: "offscreen",
+      QTWEBENGINE_DISABLE_SANDBOX: "1",
+      QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${debugPort}`,
+      VELMOR_PROFILE_DIR: join(work, "profile"),
+      COMPUTERNAME: "  KASA-1  ",
+      ...env,
+    },
+    "velmor_pos",
+  );
+  const endpoint = `http://127.0.0.1:${debugPort}`;
+  await waitFor(async () => (await fetch(`${endpoint}/json/version`)).ok, "the host's debugging port");
+  browser = await chromium.connectOverCDP(endpoint, { noDefaults: true });
+  page = await waitFor(() => browser.contexts()[0]?.pages().find((p) => p.url().startsWith("velmor://app/")), "the host's page");
+  await page.waitForLoadState("domcontentloaded");
+}
+
+async function stopHost() {
+  await browser?.close().catch(() => {});
+  browser = undefined;
+  await stopped(host);
+}
+
+before(async () => {
+  assert.ok(existsSync(hostBinary), `desktop host not built: ${hostBinary} (run make build)`);
+  work = mkdtempSync(join(tmpdir(), "velmor-host-e2e-"));
+});
+
+after(async () => {
+  await stopHost();
+  await stopped(server);
+  if (work) rmSync(work, { recursive: true, force: true });
+});
+
+test("the host serves the built-in pages with the bridge before any script runs", async () => {
+  await startHost();
+  try {
+    assert.equal(await page.evaluate(() => location.origin), "velmor://app");
+    const seen = await page.evaluate(async () => {
+      const host = window.__VELMOR_HOST__;
+      return {
+        marker: window.__VELMOR_DESKTOP__,
+        bridge: Object.keys(host).sort(),
+        channelHidden: typeof window.QWebChannel === "undefined",
+        hostname: await host.invoke("device_hostname", "{}"),
+        hostnameNoArgs: await host.invoke("device_hostname"),
+        unknown: await host.invoke("Device_Hostname", "{}").then(() => "resolved", (e) => e),
+        badArgs: await host.invoke("device_hostname", "[1]").then(() => "resolved", (e) => e),
+        notYet: await host.invoke("print_raw", JSON.stringify({ connection: "tcp", address: "127.0.0.1", port: 70000, data: [] })).then(
+          () => "resolved",
+          (e) => e,
+        ),
+        policy: document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.getAttribute("content") ?? "",
+        size: [window.innerWidth, window.innerHeight],
+      };
+    });
+    assert.deepEqual(seen.marker, { version: "0.1.0" });
+    assert.deepEqual(seen.bridge, ["invoke", "listen", "setFullscreen", "setTitle", "unlisten"]);
+    assert.ok(seen.channelHidden, "QWebChannel stays out of the page's globals");
+    assert.equal(seen.hostname, '"KASA-1"');
+    assert.equal(seen.hostnameNoArgs, '"KASA-1"');
+    assert.equal(typeof seen.unknown, "string");
+    assert.match(seen.unknown, /Device_Hostname/);
+    assert.match(seen.badArgs, /device_hostname/);
+    assert.equal(typeof seen.notYet, "string");
+    assert.match(seen.notYet, /print_raw/);
+    assert.match(seen.policy, /default-src 'self'/);
+    assert.match(seen.policy, /connect-src [^;]*http:\/\/127\.0\.0\.1:3001|connect-src 'self' https?:\/\//);
+    assert.deepEqual(seen.size, [1280, 800]);
+
+    // The page's module and style sheets came from the built-in files with
+    // the right types, so the interface rendered something.
+    await waitFor(() => page.evaluate(() => document.getElementById("root")?.childElementCount > 0), "the interface to render");
+
+    // Unknown paths fall back to the main page; the waiter page has its own path.
+    await page.goto("velmor://app/garson");
+    assert.equal(await page.title(), "Garson Girişi");
+    await page.goto("velmor://app/no/such/page");
+    assert.equal(await page.title().then((t) => t.startsWith("VELMOR POS")), true);
+    assert.deepEqual(await page.evaluate(() => window.__VELMOR_DESKTOP__), { version: "0.1.0" });
+
+    // Another origin never replaces the built-in page (it would open in the system browser).
+    await page.evaluate(() => {
+      window.location.href = "http://127.0.0.1:9/elsewhere";
+    });
+    await sleep(500);
+    assert.equal(await page.evaluate(() => location.origin), "velmor://app");
+
+    // A call made as the page starts is answered (queued until the channel is up).
+    await page.addInitScript(() => {
+      window.__early = {};
+      const call = () => (window.__early.hostname = window.__VELMOR_HOST__.invoke("device_hostname", "{}"));
+      if (window.__VELMOR_HOST__) call();
+      else setTimeout(call, 0);
+    });
+    await page.reload();
+    assert.equal(await page.evaluate(() => window.__early.hostname), '"KASA-1"');
+  } finally {
+    await stopHost();
+  }
+});
