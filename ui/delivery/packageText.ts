@@ -1,21 +1,16 @@
 // Reading rules shared by every builder of delivery orders.
 
+import { cleanText, isRecord } from "../core/storage";
+
 /** Largest quantity of one product entry; anything above is treated as damaged input. */
 export const MAX_QUANTITY = 999;
 /** Most product entries (and lines) read from one order. */
 export const MAX_PRODUCTS = 200;
 
-export function isObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
+export const isObject = isRecord;
 
 /** Trimmed text cut to n characters; anything that is not a string gives "". */
-export function clip(value: unknown, n: number): string {
-  if (typeof value !== "string") return "";
-  const trimmed = value.trim();
-  if (trimmed.length <= n) return trimmed;
-  return Array.from(trimmed).slice(0, n).join("");
-}
+export const clip = cleanText;
 
 /** Like clip, but a finite number is taken as the text of its integer part. */
 export function clipId(value: unknown, n: number): string {

@@ -1,6 +1,8 @@
 // The printers of this computer and the receipt look, with their defaults and
 // the rules applied when they are read back from storage.
 
+import { newId } from "../core/device";
+
 export type PrinterConnection = "windows" | "network" | "usb" | "bluetooth";
 export type PrinterRole = "receipt" | "kitchen";
 export type PaperWidth = 58 | 80;
@@ -55,16 +57,9 @@ export const DEFAULT_RECEIPT_LAYOUT: Readonly<ReceiptLayout> = Object.freeze({
 
 const CONNECTIONS: readonly PrinterConnection[] = ["windows", "network", "usb", "bluetooth"];
 
-function randomId(): string {
-  const c = globalThis.crypto;
-  if (c && typeof c.randomUUID === "function") return c.randomUUID();
-  const hex = Array.from({ length: 12 }, () => Math.floor(Math.random() * 16).toString(16)).join("");
-  return `${Date.now()}-${hex}`;
-}
-
 export function newPrinterRecord(): PrinterRecord {
   return {
-    id: randomId(),
+    id: newId(),
     name: "",
     connection: "windows",
     address: "",
