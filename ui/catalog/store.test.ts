@@ -358,6 +358,21 @@ describe("windows and scope", () => {
     expect(server.puts).toHaveLength(0);
   });
 
+  it("a sale in this window after following another window's sale counts once each", async () => {
+    server.categories = menu({ stock: 5 });
+    server.revision = 2;
+    start();
+    await settle();
+    // The other window sold one (5 → 4); its save lands before this window's.
+    const other = JSON.stringify({ revision: 2, categories: withProduct(menu(), "kola", { stock: 4 }), pending: true });
+    localStorage.setItem(PENDING, other);
+    window.dispatchEvent(new StorageEvent("storage", { key: PENDING, newValue: other }));
+    server.edit((c) => (c[0].products[0].stock = 4));
+    applyCountStock(R, [{ productId: "kola", delta: -1 }]);
+    await settle(350);
+    expect(server.product("kola")?.stock).toBe(3);
+  });
+
   it("ignores notifications of other restaurants", () => {
     const seen = vi.fn();
     stops.push(subscribeCatalog(R, seen));

@@ -190,10 +190,10 @@ export function subscribeCatalog(restaurantId: string, callback: () => void): ()
 const followed = new WeakSet<Event>();
 
 /**
- * Another window of the program changed the pending copy. A clean entry takes
- * its edits (that window sends them); once that window's save lands and the
- * copy is removed, a load brings the new revision. Local edits of our own stay
- * and meet the other window's at the server.
+ * Another window of the program changed the pending copy. A clean entry shows
+ * its edits; that window sends them, so they become the base of this window's
+ * own later edits (a conflict must not apply them a second time). Once that
+ * window's save lands and the copy is removed, a load brings the new revision.
  */
 function followOtherWindow(restaurantId: string): void {
   const slot = slots.get(restaurantId);
@@ -202,6 +202,7 @@ function followOtherWindow(restaurantId: string): void {
   const pending = readPending(restaurantId);
   if (pending?.pending && !sameCatalog(pending.categories, entry.categories)) {
     entry.categories = pending.categories;
+    entry.base = pending.categories;
   } else if (!pending && slot.active > 0) {
     void refreshCatalog(restaurantId);
   }
