@@ -131,6 +131,13 @@ describe("mergeTickets: ordered units are never lost", () => {
       openedAt: OPENED,
     },
     {
+      name: "both raise the same line by the same units: both orders count",
+      local: ticket([line("a", 3), line("b", 1)]),
+      remote: ticket([line("a", 3), line("b", 1)]),
+      want: { a: 4, b: 1 },
+      openedAt: OPENED,
+    },
+    {
       name: "raised here, units taken off there: both changes count",
       local: ticket([line("a", 4), line("b", 1)]),
       remote: ticket([line("a", 1), line("b", 1)]),

@@ -25,6 +25,12 @@ function orderedSince(base: Ticket | null, side: Ticket): TicketLine[] {
   return out;
 }
 
+function quantityMoved(base: Ticket | null, side: Ticket | null): boolean {
+  if (!base || !side) return false;
+  const before = new Map(base.lines.map((line) => [line.id, line.qty]));
+  return side.lines.some((line) => before.has(line.id) && before.get(line.id) !== line.qty);
+}
+
 function mergeLine(base: TicketLine | undefined, local: TicketLine | undefined, remote: TicketLine | undefined) {
   if (sameSlot(local, base)) return remote;
   if (sameSlot(remote, base)) return local;
@@ -51,7 +57,10 @@ export function mergeTickets(
   now: string,
 ): Ticket | null {
   if (sameTicket(local, base)) return remote;
-  if (sameTicket(remote, base) || sameTicket(local, remote)) return local;
+  if (sameTicket(remote, base)) return local;
+  // Equal tickets are one change only when no quantity moved: two devices that each
+  // raised a line by the same units ordered both times.
+  if (sameTicket(local, remote) && !quantityMoved(base, local)) return local;
   // Closed elsewhere: what was ordered here since base becomes a new ticket.
   if (!remote) return makeTicket(orderedSince(base, local!), now);
   // Closed here: what was ordered elsewhere since base stays on the table.

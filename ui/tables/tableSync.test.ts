@@ -175,6 +175,22 @@ describe("push and pull", () => {
     expect(store.entry("t1")).toMatchObject({ rev: 1, dirty: false });
   });
 
+  it("a line whose answer was lost and that was raised elsewhere meanwhile keeps the raise", async () => {
+    const a = device(server);
+    const b = device(server);
+    a.store.setTickets({ t1: ticket(line("a", 2)) });
+    a.env.loseAnswers = true;
+    await a.store.sync();
+    a.env.offline = true;
+    await b.store.sync();
+    b.store.setTickets({ t1: ticket(line("a", 4)) });
+    await b.store.sync();
+    a.env.offline = a.env.loseAnswers = false;
+    a.store.setTickets({ t1: ticket(line("a", 3)) });
+    await a.store.sync();
+    expect(server.rows.get("t1")?.ticket).toEqual(ticket(line("a", 5)));
+  });
+
   it("a store that nobody holds sends nothing", async () => {
     const { store, release } = device(server);
     release();

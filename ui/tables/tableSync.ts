@@ -99,6 +99,11 @@ export class TableSyncStore {
   private readonly listeners = new Set<() => void>();
   /** Holders that let the store talk to the server (the selected restaurant's sync task). */
   private holds = 0;
+  /**
+   * Tickets sent whose answer never came, per table: the server may hold one of them.
+   * Finding it there means our own change came back, not a second order of the same units.
+   */
+  private readonly unconfirmed = new Map<string, Array<Ticket | null>>();
 
   constructor(
     readonly restaurantId: string,
@@ -347,7 +352,13 @@ export class TableSyncStore {
     }
     for (let start = 0; start < changes.length; start += BATCH_SIZE) {
       const batch = changes.slice(start, start + BATCH_SIZE);
-      const answer = await this.send(TICKETS_PATH, "POST", { changes: batch });
+      let answer: ApiAnswer;
+      try {
+        answer = await this.send(TICKETS_PATH, "POST", { changes: batch });
+      } catch (error) {
+        for (const change of batch) this.unconfirmed.set(change.tableId, [...(this.unconfirmed.get(change.tableId) ?? []), change.ticket]);
+        throw error;
+      }
       const body = answerJson(answer);
       if (answer.status === 409) {
         if (!isRecord(body) || !Array.isArray(body.conflicts)) throw new SyncFailure();
@@ -362,6 +373,7 @@ export class TableSyncStore {
         const entry = this.entries.get(applied.tableId);
         if (revision === null || !entry || !sentTickets.has(applied.tableId)) continue;
         const sent = sentTickets.get(applied.tableId) ?? null;
+        this.unconfirmed.delete(applied.tableId);
         // A change made while the request was out stays dirty for the next pass.
         this.entries.set(applied.tableId, { rev: revision, base: sent, ticket: entry.ticket, dirty: !sameTicket(entry.ticket, sent) });
       }
@@ -384,8 +396,28 @@ export class TableSyncStore {
 
   /** Takes the server's ticket as the new base and keeps our changes on top of it. */
   private adopt(tableId: string, entry: TableEntry, revision: number, remote: Ticket | null): void {
-    const merged = mergeTickets(entry.base, entry.ticket, remote, this.env.now());
+    const base = this.agreedBase(tableId, entry, remote);
+    this.unconfirmed.delete(tableId);
+    const merged = mergeTickets(base, entry.ticket, remote, this.env.now());
     this.entries.set(tableId, { rev: revision, base: remote, ticket: merged, dirty: !sameTicket(merged, remote) });
+  }
+
+  /**
+   * The last version both sides had. Normally the entry's base; but when the server shows
+   * one of our unanswered sends (that very ticket, or a line that only that send carried),
+   * the send was applied and is the true base: merging against the older one would count
+   * our own changes twice, or keep our copy of a line the other side has since raised.
+   * With several sends in doubt the earliest is taken, which can only count a unit twice.
+   */
+  private agreedBase(tableId: string, entry: TableEntry, remote: Ticket | null): Ticket | null {
+    const sends = this.unconfirmed.get(tableId);
+    if (!sends || !remote) return entry.base;
+    const known = new Set((entry.base?.lines ?? []).map((line) => line.id));
+    const onServer = new Set(remote.lines.map((line) => line.id));
+    const applied = sends.find(
+      (sent) => sent !== null && (sameTicket(sent, remote) || sent.lines.some((line) => !known.has(line.id) && onServer.has(line.id))),
+    );
+    return applied ?? entry.base;
   }
 
   private async pull(): Promise<boolean> {
