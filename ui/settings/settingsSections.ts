@@ -3,6 +3,7 @@
 import type { ComponentType } from "react";
 import type { SectionProps } from "../core/shell/sections";
 import type { ThemeSettings } from "../core/theme";
+import { PaymentMethodsPage } from "../tables/PaymentMethodsPage";
 
 export type SettingsSectionId =
   | "appearance"
@@ -43,4 +44,6 @@ export interface SettingsSectionProps extends Omit<SectionProps, "onBack"> {
   onBack(): void;
 }
 
-export const settingsViews: Partial<Record<SettingsSectionId, ComponentType<SettingsSectionProps>>> = {};
+export const settingsViews: Partial<Record<SettingsSectionId, ComponentType<SettingsSectionProps>>> = {
+  payments: PaymentMethodsPage,
+};

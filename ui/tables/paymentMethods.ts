@@ -2,6 +2,8 @@
 // names delivery platforms send, the three sales channels and which methods
 // each channel offers on this computer.
 
+import { emitWindowEvent, readJson, restaurantKey, RESTAURANT_KEYS, WINDOW_EVENTS, writeJson } from "../core/storage";
+
 export type PaymentIconKind = "cash" | "card" | "mixed" | "account" | "other";
 
 export interface PaymentMethod {
@@ -127,4 +129,20 @@ export function toggleMethod(current: EnabledMethodIds, channel: SalesChannel, i
     return { ok: true, ids: { ...current, [channel]: list.filter((x) => x !== id) } };
   }
   return { ok: true, ids: { ...current, [channel]: [...list, id] } };
+}
+
+/** The per-channel choice stored on this computer for a restaurant ("local" without one). */
+export function readEnabledMethodIds(restaurantId: string | null | undefined): EnabledMethodIds {
+  return normalizeEnabledMethodIds(readJson(restaurantKey(RESTAURANT_KEYS.paymentSettings, restaurantId)));
+}
+
+/** The methods a payment screen of the channel offers, in display order. */
+export function enabledMethods(restaurantId: string | null | undefined, channel: SalesChannel): PaymentMethod[] {
+  return methodsInDisplayOrder(readEnabledMethodIds(restaurantId)[channel]);
+}
+
+/** Stores the choice and tells the payment screens to read it again. */
+export function saveEnabledMethods(restaurantId: string | null | undefined, ids: EnabledMethodIds): void {
+  writeJson(restaurantKey(RESTAURANT_KEYS.paymentSettings, restaurantId), ids);
+  emitWindowEvent(WINDOW_EVENTS.settingsChanged);
 }
