@@ -36,7 +36,7 @@ describe("package calls", () => {
   });
 
   it("changes a status with an encoded id and shows the server's refusal", async () => {
-    serve((_, path, body) => [200, { order: { ...platformPayload(), status: (body as { statusId: number }).statusId, statusText: "" } }]);
+    serve((_, __, body) => [200, { order: { ...platformPayload(), status: (body as { statusId: number }).statusId, statusText: "" } }]);
     const order = await updatePackageStatus("a/b", 5, "too_busy");
     expect(order.statusText).toBe("iptal edildi");
     expect(requests[0]).toMatchObject({ method: "PATCH", path: "/auth/business/packages/a%2Fb/status", body: { statusId: 5, rejectionReason: "too_busy" } });
