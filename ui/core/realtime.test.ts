@@ -135,7 +135,8 @@ describe("subscribeRealtime", () => {
     await settle();
     sockets[0].fire("connect");
     await vi.advanceTimersByTimeAsync(150);
-    sockets[0].joins[0].ack(...ackArgs);
+    const [timeoutError, error, response] = ackArgs;
+    sockets[0].joins[0].ack(timeoutError, error, response);
     expect(handler).not.toHaveBeenCalled();
   });
 
