@@ -50,7 +50,7 @@ export function SettingsMenu({ theme, onThemeChange, onBack, ...section }: Setti
             onClick={() => setCurrent(s.id)}
           >
             {s.label}
-            {s.guarded ? <span className="vp-settings-lock" aria-hidden="true"> 🔒</span> : null}
+            {s.guarded ? <LockIcon /> : null}
           </button>
         ))}
         <button type="button" className="vp-button vp-settings-home" onClick={onBack}>
@@ -59,5 +59,14 @@ export function SettingsMenu({ theme, onThemeChange, onBack, ...section }: Setti
       </nav>
       <section className="vp-settings-content">{content}</section>
     </div>
+  );
+}
+
+function LockIcon() {
+  return (
+    <svg className="vp-settings-lock" viewBox="0 0 16 16" width="14" height="14" aria-hidden="true">
+      <rect x="3" y="7" width="10" height="7" rx="1.5" fill="currentColor" />
+      <path d="M5 7V5a3 3 0 0 1 6 0v2" fill="none" stroke="currentColor" strokeWidth="1.6" />
+    </svg>
   );
 }
