@@ -1,7 +1,37 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { OnlineMonitorState } from "./online";
+import { OnlineMonitorState, probeHealth } from "./online";
 
-afterEach(() => vi.useRealTimers());
+afterEach(() => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
+
+describe("health probe", () => {
+  it("asks /health without credentials, custom headers or caching; only gateway statuses are unhealthy", async () => {
+    const statuses = [200, 500, 401, 503];
+    const fetch = vi.fn(async () => new Response("", { status: statuses.shift() }));
+    vi.stubGlobal("fetch", fetch);
+    expect([await probeHealth(), await probeHealth(), await probeHealth(), await probeHealth()]).toEqual([true, true, true, false]);
+    const [url, init] = fetch.mock.calls[0] as unknown as [string, RequestInit];
+    expect(new URL(url).pathname).toBe("/health");
+    expect(init).toMatchObject({ method: "GET", cache: "no-store", credentials: "omit" });
+    expect(init.headers).toBeUndefined();
+  });
+
+  it("gives up after 4 seconds", async () => {
+    vi.useFakeTimers();
+    vi.stubGlobal(
+      "fetch",
+      vi.fn(
+        (_url: string, init: RequestInit) =>
+          new Promise((_resolve, reject) => init.signal!.addEventListener("abort", () => reject(new DOMException("", "AbortError")))),
+      ),
+    );
+    const result = probeHealth();
+    await vi.advanceTimersByTimeAsync(4000);
+    expect(await result).toBe(false);
+  });
+});
 
 describe("OnlineMonitor", () => {
   it("notifies only on a change, in subscription order, and probes every 8 s only while offline", async () => {
