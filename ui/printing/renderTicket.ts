@@ -36,6 +36,31 @@ export function sheetTotals(sheet: OrderSheet): { subtotal: number; total: numbe
 
 const filled = (text: string | undefined): text is string => typeof text === "string" && text.trim() !== "";
 
+/** What a paper is drawn on: the ESC/POS byte builder, or the on-screen preview. */
+export interface PaperSink {
+  readonly width: number;
+  /** Printer-only commands (set-up, drawer, feed, cut); the preview ignores them. */
+  raw(...values: readonly number[]): PaperSink;
+  line(text?: string): PaperSink;
+  align(how: "center" | "left"): PaperSink;
+  bold(on: boolean): PaperSink;
+  size(doubleHeight: boolean): PaperSink;
+  qr(text: string, moduleSize: number): PaperSink;
+  rule(): PaperSink;
+  center(text: string): PaperSink;
+  pair(left: string, right: string): PaperSink;
+  paragraph(text: string, indent?: number): PaperSink;
+}
+
+/** How amounts, dates and the promotion title read on the medium. */
+export interface PaperTexts {
+  money(value: number): string;
+  date(iso: string): string;
+  promoTitle: string;
+}
+
+export const PRINTED_TEXTS: PaperTexts = { money: paperMoney, date: (iso) => paperDate(iso), promoTitle: PROMO_TITLE };
+
 export function renderTicket(
   sheet: OrderSheet,
   layout: ReceiptLayout,
@@ -44,18 +69,33 @@ export function renderTicket(
   role: PrinterRole,
   logo: readonly number[] | null,
 ): number[] {
+  const t = new TicketBuilder(lineWidth(layout.paperWidth, layout.fontSize));
+  drawPaper(t, sheet, layout, printer, title, role, logo ? () => t.raw(...logo) : null, PRINTED_TEXTS);
+  return t.bytes;
+}
+
+/** The blocks of one paper, in order and under their conditions, drawn on any sink. */
+export function drawPaper(
+  t: PaperSink,
+  sheet: OrderSheet,
+  layout: ReceiptLayout,
+  printer: Pick<PrinterRecord, "openDrawer" | "autoCut">,
+  title: string,
+  role: PrinterRole,
+  drawLogo: (() => void) | null,
+  texts: PaperTexts,
+): void {
   const kitchen = role === "kitchen";
   const tableSheet = sheet.platform === "Masa";
   const tableBill = !kitchen && tableSheet;
   const large = layout.fontSize === "large";
-  const t = new TicketBuilder(lineWidth(layout.paperWidth, layout.fontSize));
 
   t.raw(27, 64, 28, 46, 27, 116, 13, 27, 77, layout.fontSize === "small" ? 1 : 0);
   t.size(large);
   if (printer.openDrawer && !kitchen) t.raw(27, 112, 0, 60, 120);
 
   t.align("center");
-  if (!kitchen && !tableBill && logo && layout.showLogo) t.raw(...logo);
+  if (!kitchen && !tableBill && drawLogo && layout.showLogo) drawLogo();
   if (!tableBill) {
     t.bold(true);
     const heading = kitchen ? "MUTFAK FİŞİ" : title || "VELMOR POS";
@@ -74,7 +114,7 @@ export function renderTicket(
   t.align("left").rule();
 
   if (!tableSheet) t.pair("Sipariş No", sheet.siparisNo);
-  t.pair("Tarih", paperDate(sheet.siparisTarihi));
+  t.pair("Tarih", texts.date(sheet.siparisTarihi));
   if (!tableSheet && (kitchen || layout.showPlatform)) t.pair("Platform", sheet.platform);
 
   if (!kitchen && filled(sheet.musteriAdi)) {
@@ -89,11 +129,11 @@ export function renderTicket(
     if (kitchen) {
       t.bold(true).size(true).paragraph(heading).size(large).bold(false);
     } else {
-      t.bold(true).pair(heading, paperMoney(product.adet * product.birimFiyat)).bold(false);
+      t.bold(true).pair(heading, texts.money(product.adet * product.birimFiyat)).bold(false);
     }
     for (const extra of [...(product.secimler ?? []), ...(product.ekstralar ?? [])]) {
       if (kitchen || !(extra.fiyat > 0)) t.paragraph(`+ ${extra.ad}`, 3);
-      else t.pair(`   + ${extra.ad}`, paperMoney(extra.fiyat));
+      else t.pair(`   + ${extra.ad}`, texts.money(extra.fiyat));
     }
     for (const removed of product.cikarilan ?? []) t.paragraph(`- ${removed} olmasın`, 3);
     if (filled(product.not)) t.paragraph(`Not: ${product.not}`, 3);
@@ -102,10 +142,10 @@ export function renderTicket(
   if (!kitchen) {
     const { subtotal, total } = sheetTotals(sheet);
     t.rule();
-    if (!tableBill) t.pair("Ara Toplam", paperMoney(subtotal));
-    if (sheet.indirim > 0) t.pair("İndirim", `- ${paperMoney(sheet.indirim)}`);
-    if (sheet.teslimatUcreti > 0) t.pair("Teslimat", paperMoney(sheet.teslimatUcreti));
-    t.bold(true).size(true).pair("TOPLAM", paperMoney(total)).size(large).bold(false);
+    if (!tableBill) t.pair("Ara Toplam", texts.money(subtotal));
+    if (sheet.indirim > 0) t.pair("İndirim", `- ${texts.money(sheet.indirim)}`);
+    if (sheet.teslimatUcreti > 0) t.pair("Teslimat", texts.money(sheet.teslimatUcreti));
+    t.bold(true).size(true).pair("TOPLAM", texts.money(total)).size(large).bold(false);
     if (!tableBill && layout.showPayment && filled(sheet.odemeTuru)) t.pair("Ödeme", sheet.odemeTuru);
   }
 
@@ -122,11 +162,10 @@ export function renderTicket(
     t.rule();
     if (layout.footerNote !== "") t.center(layout.footerNote);
     if (layout.showPromo) {
-      t.line().bold(true).center(PROMO_TITLE).bold(false).center(PROMO_LINE).center(PROMO_ADDRESS);
+      t.line().bold(true).center(texts.promoTitle).bold(false).center(PROMO_LINE).center(PROMO_ADDRESS);
     }
   }
 
   t.raw(27, 100, 4);
   if (printer.autoCut) t.raw(29, 86, 66, 3);
-  return t.bytes;
 }
