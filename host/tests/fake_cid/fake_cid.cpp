@@ -97,12 +97,12 @@ void handle_control_line(const std::string& text) {
 
 // Follows the control file from its size at registration on; lines written
 // while nobody listens are read and dropped like a call nobody hears.
-void control_loop(std::string path) {
-  std::streamoff offset = 0;
-  {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (file) offset = file.tellg();
-  }
+std::streamoff file_size(const std::string& path) {
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  return file ? static_cast<std::streamoff>(file.tellg()) : 0;
+}
+
+void control_loop(std::string path, std::streamoff offset) {
   auto next_signal = std::chrono::steady_clock::now();
   std::string pending;
   for (;;) {
@@ -148,7 +148,9 @@ FAKE_CID_EXPORT void SetEvents(CallCallback on_call, SignalCallback on_signal) {
   const char* control = std::getenv("VELMOR_FAKE_CID_CONTROL");
   if (!g_control_started && control != nullptr && *control != '\0') {
     g_control_started = true;
-    std::thread(control_loop, std::string(control)).detach();
+    // The offset is taken now, not when the thread gets going, so lines
+    // written right after the registration are not skipped.
+    std::thread(control_loop, std::string(control), file_size(control)).detach();
   }
 }
 
