@@ -106,6 +106,17 @@ describe("MainShell", () => {
     expect(screen.queryByRole("alert")).toBeNull();
   });
 
+  it("switches to night when the automatic day window ends", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval", "Date"] });
+    vi.setSystemTime(new Date(2026, 5, 1, 18, 59, 59));
+    localStorage.setItem("velmor-pos-theme", JSON.stringify({ mode: "day", auto: true, dayStart: "07:00", nightStart: "19:00" }));
+    const { container } = render(<MainShell session={session} onLogout={() => {}} />);
+    const shell = container.querySelector(".vp-shell")!;
+    expect(shell.classList.contains("vp-night")).toBe(false);
+    await act(() => vi.advanceTimersByTimeAsync(1000));
+    expect(shell.classList.contains("vp-night")).toBe(true);
+  });
+
   it("opens the settings on Görünüm, keeps guarded sub-sections closed and returns home", () => {
     render(<MainShell session={session} onLogout={() => {}} />);
     fireEvent.click(screen.getByRole("button", { name: "Ayarlar" }));

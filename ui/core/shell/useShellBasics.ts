@@ -5,19 +5,22 @@ import { selectedRestaurant, type BusinessSession } from "../session";
 import { isNight, readTheme, writeTheme, type ThemeSettings } from "../theme";
 import type { ToastInput } from "../toasts";
 
-/** Theme settings read once, written back on change, and the night flag from a clock ticking every second. */
+/** Theme settings read once, written back on change, and the night flag checked against the clock every second. */
 export function useNightMode(): { night: boolean; theme: ThemeSettings; setTheme(next: ThemeSettings): void } {
   const [theme, setThemeState] = useState<ThemeSettings>(readTheme);
-  const [now, setNow] = useState(() => new Date());
+  const [night, setNight] = useState(() => isNight(theme, new Date()));
   useEffect(() => {
-    const timer = setInterval(() => setNow(new Date()), 1000);
+    // Only a change of the flag redraws the shell.
+    const check = () => setNight(isNight(theme, new Date()));
+    check();
+    const timer = setInterval(check, 1000);
     return () => clearInterval(timer);
-  }, []);
+  }, [theme]);
   const setTheme = (next: ThemeSettings) => {
     setThemeState(next);
     writeTheme(next);
   };
-  return { night: isNight(theme, now), theme, setTheme };
+  return { night, theme, setTheme };
 }
 
 /** The branch name shown to the user: the selected branch, else the first one, else "Merkez". */
