@@ -4,6 +4,14 @@ import { TestTableServer } from "./testServer";
 import { resetTableStores, setTickets } from "./tableSync";
 import { pendingTablesText, useTablePendingCount, useTableSync } from "./useTableSync";
 
+const realtime = vi.hoisted(() => ({ handlers: [] as Array<() => void>, ended: 0 }));
+vi.mock("../core/realtime", () => ({
+  subscribeRealtime: (_restaurantId: string, area: string, _disabled: boolean, handler: () => void) => {
+    if (area === "tables") realtime.handlers.push(handler);
+    return { setHandler: () => undefined, end: () => (realtime.ended += 1) };
+  },
+}));
+
 let server: TestTableServer;
 
 beforeEach(() => {
@@ -24,7 +32,7 @@ afterEach(() => {
 const pulls = () => server.requests.filter((r) => r.path === "/auth/business/tables").length;
 
 describe("useTableSync", () => {
-  it("syncs at once, every 15 s, on focus and on coming back online, and stops on unmount", async () => {
+  it("syncs at once, every 15 s, on focus, on coming back online and on every tables signal; stops on unmount", async () => {
     const { unmount } = renderHook(() => useTableSync("r1"));
     await vi.advanceTimersByTimeAsync(0);
     expect(pulls()).toBe(1);
@@ -34,10 +42,14 @@ describe("useTableSync", () => {
     window.dispatchEvent(new Event("online"));
     await vi.advanceTimersByTimeAsync(0);
     expect(pulls()).toBe(4);
+    realtime.handlers.at(-1)!();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(pulls()).toBe(5);
     unmount();
+    expect(realtime.ended).toBeGreaterThan(0);
     setTickets("r1", { t1: { openedAt: null, lines: [{ id: "a", productId: "p", name: "Su", portionId: null, portionName: "", unitPrice: 5, qty: 1, removed: [], sideProductId: null, sideName: "" }] } });
     await vi.advanceTimersByTimeAsync(60_000);
-    expect(pulls()).toBe(4);
+    expect(pulls()).toBe(5);
     expect(server.requests.some((r) => r.method === "POST")).toBe(false);
   });
 

@@ -1,13 +1,15 @@
 // Keeps the selected restaurant's table store in step with the server while a shell is open.
 
 import { useEffect, useSyncExternalStore } from "react";
+import { subscribeRealtime } from "../core/realtime";
 import { tableStore, type TablePending } from "./tableSync";
 
 const SYNC_INTERVAL_MS = 15_000;
 const PENDING_REREAD_MS = 4_000;
 
 /**
- * Syncs at once, every 15 s, when the window gains focus or the browser is online again.
+ * Syncs at once, every 15 s, when the window gains focus or the browser is online again,
+ * and on every "tables" signal of the realtime channel (and after each join, to catch up).
  * While it runs, the store may talk to the server; the returned action stops all of it.
  */
 export function startTableSync(restaurantId: string): () => void {
@@ -21,11 +23,13 @@ export function startTableSync(restaurantId: string): () => void {
   const timer = setInterval(run, SYNC_INTERVAL_MS);
   window.addEventListener("focus", run);
   window.addEventListener("online", run);
+  const realtime = subscribeRealtime(restaurantId, "tables", false, run);
   return () => {
     stopped = true;
     clearInterval(timer);
     window.removeEventListener("focus", run);
     window.removeEventListener("online", run);
+    realtime.end();
     release();
   };
 }
