@@ -1,5 +1,6 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { scopeTasks, type ScopeTask } from "../backgroundTasks";
 import { OnlineMonitor } from "../online";
 import { DEVICE_KEYS } from "../storage";
 import { routeFetch, sampleRestaurant } from "../testing/fakeFetch";
@@ -128,5 +129,35 @@ describe("WaiterRoot", () => {
     render(<WaiterRoot />);
     const status = await screen.findByText("İnternet bağlantısı bekleniyor…");
     expect(status.closest("[role=status]")?.textContent).toBe("İnternet bağlantısı bekleniyor…");
+  });
+});
+
+describe("scope tasks", () => {
+  it.each([
+    ["main page, owner", () => <AppRoot />, "owner", ["all", "app", "app-main"]],
+    ["main page, garson", () => <AppRoot />, "garson", ["all", "app"]],
+    ["waiter page, owner", () => <WaiterRoot />, "owner", ["all"]],
+  ] as const)("%s starts %j for the selected scope and stops them on logout", async (_name, view, roleCode, expected) => {
+    const started: string[] = [];
+    const stopped: string[] = [];
+    const tasks: ScopeTask[] = (["all", "app", "app-main"] as const).map((where) => ({
+      where,
+      start: (scope) => {
+        started.push(`${where} ${scope.restaurantId}:${scope.branchId}`);
+        return () => stopped.push(where);
+      },
+    }));
+    scopeTasks.push(...tasks);
+    try {
+      routeFetch({ "GET /auth/business/session": { status: 200, body: homeSession(roleCode) } });
+      render(view());
+      await waitFor(() => expect(started).toHaveLength(expected.length));
+      expect(started).toEqual(expected.map((w) => `${w} r1:b1`));
+      fireEvent.click(await screen.findByRole("button", { name: /Çıkış/ }));
+      await screen.findByPlaceholderText("E-posta");
+      expect([...stopped].sort()).toEqual([...expected].sort());
+    } finally {
+      scopeTasks.splice(scopeTasks.length - tasks.length, tasks.length);
+    }
   });
 });
