@@ -50,7 +50,9 @@ struct Engine::Session {
   std::deque<std::string> outbox;  // encoded packets waiting for a poll
   Respond pending_poll;
   bool post_busy = false;
-  std::shared_ptr<WsTransport> ws;  // the probe while upgrading, then the transport
+  // The probe while upgrading, then the transport. Weak: the connection lives
+  // by its pending reads on the server's executor, never longer.
+  std::weak_ptr<WsTransport> ws;
   Clock::time_point next_ping;
   Clock::time_point pong_deadline;
   Clock::time_point upgrade_deadline;
@@ -140,7 +142,7 @@ std::optional<Engine::Delivery> Engine::enqueue_locked(Session& session, std::st
     case State::closed:
       return std::nullopt;
     case State::websocket:
-      session.ws->send(std::move(packet));
+      if (auto ws = session.ws.lock()) ws->send(std::move(packet));
       return std::nullopt;
     case State::polling:
     case State::upgrading:
@@ -281,8 +283,8 @@ std::optional<std::string> Engine::ws_attach(std::string_view target, const std:
     {
       std::lock_guard lock(session->mutex);
       session->state = State::websocket;
-      session->ws = std::move(transport);
-      session->ws->send(open_packet(session->sid));
+      session->ws = transport;
+      transport->send(open_packet(session->sid));
     }
     if (on_open_) on_open_(session->sid);
     return session->sid;
@@ -292,7 +294,7 @@ std::optional<std::string> Engine::ws_attach(std::string_view target, const std:
   std::lock_guard lock(session->mutex);
   if (session->state != State::polling) return std::nullopt;
   session->state = State::upgrading;
-  session->ws = std::move(transport);
+  session->ws = transport;
   session->upgrade_deadline = now_() + options_.upgrade_timeout;
   return session->sid;
 }
@@ -305,17 +307,18 @@ void Engine::ws_frame(const std::string& sid, const WsTransport* transport, std:
   bool close_requested = false;
   {
     std::lock_guard lock(session->mutex);
-    if (session->ws.get() != transport) return;
+    auto ws = session->ws.lock();
+    if (!ws || ws.get() != transport) return;
     if (session->state == State::upgrading) {
       if (text == "2probe") {
-        session->ws->send("3probe");
+        ws->send("3probe");
         if (session->pending_poll) {
           delivery = Delivery{std::exchange(session->pending_poll, nullptr),
                               data_reply(encode_eio({EioType::noop, ""}))};
         }
       } else if (text == "5") {
         session->state = State::websocket;
-        for (auto& packet : session->outbox) session->ws->send(std::move(packet));
+        for (auto& packet : session->outbox) ws->send(std::move(packet));
         session->outbox.clear();
         if (session->pending_poll) {
           delivery = Delivery{std::exchange(session->pending_poll, nullptr),
@@ -340,7 +343,7 @@ void Engine::ws_closed(const std::string& sid, const WsTransport* transport) {
   bool close_it = false;
   {
     std::lock_guard lock(session->mutex);
-    if (session->ws.get() != transport) return;
+    if (session->ws.lock().get() != transport) return;
     if (session->state == State::upgrading) {
       session->state = State::polling;  // a failed probe leaves polling working
       session->ws.reset();
@@ -385,10 +388,11 @@ void Engine::close_session(const std::string& sid) {
       delivery = Delivery{std::exchange(session->pending_poll, nullptr),
                           data_reply(encode_eio({EioType::close, ""}))};
     }
-    if (session->state == State::websocket) session->ws->send(encode_eio({EioType::close, ""}));
+    ws = session->ws.lock();
+    if (ws && session->state == State::websocket) ws->send(encode_eio({EioType::close, ""}));
     session->state = State::closed;
     session->outbox.clear();
-    ws = std::move(session->ws);
+    session->ws.reset();
   }
   if (ws) ws->close();
   if (delivery) delivery->first(std::move(delivery->second));
@@ -410,7 +414,8 @@ void Engine::tick() {
     std::lock_guard lock(session->mutex);
     if (session->state == State::closed) continue;
     if (session->state == State::upgrading && now >= session->upgrade_deadline) {
-      stale_probes.push_back(std::move(session->ws));
+      if (auto probe = session->ws.lock()) stale_probes.push_back(std::move(probe));
+      session->ws.reset();
       session->state = State::polling;
     }
     if (session->awaiting_pong) {

@@ -1,36 +1,47 @@
-// Drives Channel::tick() from the server's executor.
+// Calls a function every period on a thread of its own until destroyed.
 #pragma once
 
-#include <boost/asio/steady_timer.hpp>
-
 #include <chrono>
+#include <condition_variable>
 #include <functional>
-#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace velmor::realtime {
 
-class Ticker : public std::enable_shared_from_this<Ticker> {
+class Ticker {
  public:
-  Ticker(boost::asio::any_io_executor executor, std::chrono::milliseconds period, std::function<void()> tick)
-      : timer_(executor), period_(period), tick_(std::move(tick)) {}
+  Ticker(std::chrono::milliseconds period, std::function<void()> tick)
+      : period_(period), tick_(std::move(tick)), thread_([this] { run(); }) {}
 
-  void start() { arm(); }
-  void stop() { timer_.cancel(); }
-
- private:
-  void arm() {
-    timer_.expires_after(period_);
-    timer_.async_wait([weak = weak_from_this()](boost::system::error_code error) {
-      auto self = weak.lock();
-      if (error || !self) return;
-      self->tick_();
-      self->arm();
-    });
+  ~Ticker() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
   }
 
-  boost::asio::steady_timer timer_;
+  Ticker(const Ticker&) = delete;
+  Ticker& operator=(const Ticker&) = delete;
+
+ private:
+  void run() {
+    std::unique_lock lock(mutex_);
+    while (!wake_.wait_for(lock, period_, [this] { return stopping_; })) {
+      lock.unlock();
+      tick_();
+      lock.lock();
+    }
+  }
+
   std::chrono::milliseconds period_;
   std::function<void()> tick_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::thread thread_;  // last: starts once everything else exists
 };
 
 }  // namespace velmor::realtime

@@ -24,9 +24,12 @@ class WsConnection : public WsTransport, public std::enable_shared_from_this<WsC
 
   // Answers the upgrade: an HTTP error when the engine refuses it, otherwise
   // the WebSocket handshake and the session.
-  static void start(Engine& engine, NextLayer&& stream, Request&& request, std::string remote_address) {
+  // `owner` keeps the engine alive while the connection lives.
+  static void start(Engine& engine, NextLayer&& stream, Request&& request, std::string remote_address,
+                    std::shared_ptr<void> owner) {
     auto connection = std::shared_ptr<WsConnection>(
         new WsConnection(engine, std::move(stream), std::string(request.target()), std::move(remote_address)));
+    connection->owner_ = std::move(owner);
     connection->accept(std::move(request));
   }
 
@@ -131,6 +134,7 @@ class WsConnection : public WsTransport, public std::enable_shared_from_this<WsC
                     [self = this->shared_from_this()](boost::beast::error_code) {});
   }
 
+  std::shared_ptr<void> owner_;
   Engine& engine_;
   boost::beast::websocket::stream<NextLayer> ws_;
   std::string target_;
