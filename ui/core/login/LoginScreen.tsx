@@ -19,7 +19,10 @@ export function LoginFrame({ children, corner }: { children: React.ReactNode; co
       </div>
       <div className="vp-login-side">
         {corner ? <div className="vp-login-corner">{corner}</div> : null}
-        <div className="vp-login-card">{children}</div>
+        <div className="vp-login-card">
+          <img className="vp-login-logo-small" src={PICTURES.brandLogo} alt="" />
+          {children}
+        </div>
       </div>
     </div>
   );
