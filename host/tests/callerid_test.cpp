@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "core/callerid.h"
+#include "core/callerid_commands.h"
+#include "core/command_table.h"
 
 namespace velmor {
 namespace {
@@ -452,6 +454,46 @@ TEST_F(CallerIdTest, ACallFromTheStandInsOwnThreadReachesTheEventSink) {
   EXPECT_EQ(calls[0].payload["deviceModel"], "CID-2");
   EXPECT_EQ(cid.status().signals, (std::array<std::int32_t, 4>{5, 6, 7, 8}));
   cid.stop();
+}
+
+TEST_F(CallerIdTest, CommandsAndEventsThroughTheCommandTable) {
+  const FakeDevice device(install("cidshow/x64/libcid.so"));
+  std::vector<std::pair<std::string, json>> seen;
+  std::mutex seen_mutex;
+  {
+    CommandTable table;
+    table.set_event_sink([&](const std::string& event, const std::string& payload) {
+      std::lock_guard<std::mutex> lock(seen_mutex);
+      seen.emplace_back(event, json::parse(payload));
+    });
+    register_callerid_commands(table, {std::nullopt, exe_dir_, time_.clock()});
+
+    EXPECT_EQ(dispatch(table, "callerid_status", "{}").text, to_json(CallerIdStatus{}));
+    const CommandResult started = dispatch(table, "callerid_start", "{}");
+    ASSERT_TRUE(started.ok);
+    EXPECT_EQ(json::parse(started.text)["listening"], true);
+    device.report(u"CID-2");
+    device.ring(u"1", u"05321234567");
+
+    const CommandResult soft = dispatch(table, "callerid_soft_test", R"({"enable":true})");
+    ASSERT_TRUE(soft.ok) << soft.text;
+    EXPECT_EQ(json::parse(soft.text)["softTest"], true);
+    EXPECT_FALSE(dispatch(table, "callerid_soft_test", R"({"enable":"evet"})").ok);
+    EXPECT_FALSE(dispatch(table, "callerid_soft_test", "{}").ok);
+
+    const CommandResult stopped = dispatch(table, "callerid_stop", "{}");
+    EXPECT_EQ(json::parse(stopped.text)["listening"], false);
+    table.set_event_sink(nullptr);
+  }
+  // Dropping the table unregisters from the library.
+  EXPECT_EQ(device.is_registered(), 0);
+
+  std::vector<std::string> names;
+  for (const auto& [event, payload] : seen) names.push_back(event);
+  EXPECT_EQ(names, (std::vector<std::string>{"callerid:status", "callerid:status", "callerid:call",
+                                             "callerid:status", "callerid:status", "callerid:status"}));
+  EXPECT_EQ(seen[2].second["number"], "05321234567");
+  EXPECT_EQ(seen[2].second["deviceModel"], "CID-2");
 }
 
 }  // namespace

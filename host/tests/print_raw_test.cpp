@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/command_table.h"
+#include "core/print_commands.h"
 #include "core/print_raw.h"
 #include "core/tcp_printer.h"
 #include "fake_printer.h"
@@ -167,6 +169,40 @@ TEST(TcpPrinterTest, PrinterThatHangsUpFailsWithoutKillingTheHost) {
   // Without MSG_NOSIGNAL this write would raise SIGPIPE and end the test run.
   const PrintResult result = print_tcp("127.0.0.1", printer.port(), pattern(kBeyondBuffers));
   EXPECT_EQ(result.error, "Yazıcıya veri gönderilemedi.");
+}
+
+TEST_F(PrintRawTest, CommandTableReadsTheArgumentsFirst) {
+  FakePrinter printer;
+  CommandTable table;
+  register_print_commands(table);
+  const std::string port = std::to_string(printer.port());
+
+  const CommandResult printed = dispatch(
+      table, "print_raw",
+      R"({"connection":"network","address":" 127.0.0.1 ","port":)" + port + R"(,"data":[27,64,0,255]})");
+  EXPECT_TRUE(printed.ok) << printed.text;
+  EXPECT_EQ(printed.text, "null");
+  EXPECT_EQ(printer.jobs(1).at(0), (std::vector<std::uint8_t>{27, 64, 0, 255}));
+
+  // Bad arguments fail before anything is sent.
+  for (const std::string& args : std::vector<std::string>{
+           R"({"connection":"network","address":"127.0.0.1","data":[1]})",
+           R"({"connection":"network","address":"127.0.0.1","port":70000,"data":[1]})",
+           R"({"connection":"network","address":"127.0.0.1","port":)" + port + R"(,"data":[256]})",
+       }) {
+    const CommandResult refused = dispatch(table, "print_raw", args);
+    EXPECT_FALSE(refused.ok) << args;
+    EXPECT_NE(refused.text.find("print_raw"), std::string::npos) << refused.text;
+  }
+  const CommandResult empty = dispatch(
+      table, "print_raw", R"({"connection":"network","address":"127.0.0.1","port":)" + port + R"(,"data":[]})");
+  EXPECT_EQ(empty.text, "Yazdırılacak veri geçersiz.");
+  EXPECT_EQ(printer.connections(), 1u);
+
+  // This test points CUPS at a server that does not exist.
+  const CommandResult listed = dispatch(table, "list_printers", "{}");
+  EXPECT_FALSE(listed.ok);
+  EXPECT_EQ(listed.text, "Yazıcı listesi alınamadı.");
 }
 
 }  // namespace
