@@ -1,6 +1,7 @@
 // Keeps the selected restaurant's table store in step with the server while a shell is open.
 
 import { useEffect, useSyncExternalStore } from "react";
+import type { ShellTask } from "../core/backgroundTasks";
 import { subscribeRealtime } from "../core/realtime";
 import { tableStore, type TablePending } from "./tableSync";
 
@@ -33,6 +34,12 @@ export function startTableSync(restaurantId: string): () => void {
     release();
   };
 }
+
+/** The same as a shell task, for the shells' list of background work. */
+export const tableSyncTask: ShellTask = {
+  shells: ["main", "waiter"],
+  start: ({ restaurant }) => startTableSync(restaurant.id),
+};
 
 /** For the main shell and the waiter page: the selected restaurant's table sync. */
 export function useTableSync(restaurantId: string | null | undefined): void {
