@@ -65,6 +65,8 @@ TEST_F(PrintRawTest, FailureTextsBeforeAndWithoutAPrinter) {
       {"bluetooth without a name", {"bluetooth", "", 9100, {1}}, "Yazıcı adı tanımlı değil."},
       {"windows without a spooler", {"windows", " Mutfak ", 9100, {1}},
        "Yazıcıya bağlanılamadı: Mutfak"},
+      {"NUL inside the name", {"usb", std::string("Kasa\0Bar", 8), 9100, {1}},
+       "Yazıcıya bağlanılamadı: " + std::string("Kasa\0Bar", 8)},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(print_raw(c.request).error, c.expected) << c.what;

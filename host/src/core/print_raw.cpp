@@ -17,6 +17,8 @@ PrintResult print_raw(const PrintRequest& request) {
   const std::span<const std::uint8_t> bytes(request.data);
   if (request.connection == "network") return print_tcp(address, request.port, bytes);
   if (address.empty()) return {print_text::kNoPrinterName};
+  // A NUL would cut the name short and open another printer.
+  if (address.find('\0') != std::string::npos) return {print_text::kCannotOpenPrefix + address};
   return print_spooler(address, bytes);
 }
 

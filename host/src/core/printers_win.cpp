@@ -2,6 +2,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/printers.h"
 #include "core/unicode_text.h"
@@ -51,16 +52,35 @@ PrinterList list_printers() {
   }
   SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
 
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = nullptr;
-  startup.hStdOutput = write_end;
-  startup.hStdError = nullptr;
+  // Only this call's pipe is inherited, so a PowerShell started by a
+  // concurrent call cannot keep it open.
+  SIZE_T list_size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &list_size);
+  std::vector<char> list_memory(list_size);
+  auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list_memory.data());
+  HANDLE inherited[] = {write_end};
+  DWORD start_error = 0;
+  BOOL started = FALSE;
   PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                                      CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
-  const DWORD start_error = GetLastError();
+  if (InitializeProcThreadAttributeList(attributes, 1, 0, &list_size)) {
+    if (UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                                  sizeof inherited, nullptr, nullptr)) {
+      STARTUPINFOEXW startup{};
+      startup.StartupInfo.cb = sizeof startup;
+      startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+      startup.StartupInfo.hStdInput = nullptr;
+      startup.StartupInfo.hStdOutput = write_end;
+      startup.StartupInfo.hStdError = nullptr;
+      startup.lpAttributeList = attributes;
+      started = CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                               CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
+                               &startup.StartupInfo, &process);
+    }
+    start_error = GetLastError();
+    DeleteProcThreadAttributeList(attributes);
+  } else {
+    start_error = GetLastError();
+  }
   CloseHandle(write_end);  // the child holds its own copy; EOF comes when it ends
   if (!started) {
     CloseHandle(read_end);

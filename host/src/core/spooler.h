@@ -10,7 +10,7 @@ namespace velmor {
 
 inline constexpr const char* kSpoolerDocumentName = "VELMOR POS Fis";
 
-// `printer_name` is trimmed and not empty.
+// `printer_name` is trimmed, not empty and free of NUL characters.
 PrintResult print_spooler(const std::string& printer_name, std::span<const std::uint8_t> data);
 
 }  // namespace velmor

@@ -35,7 +35,6 @@ bool queue_exists(http_t* http, const std::string& name) {
 
 PrintResult print_spooler(const std::string& printer_name, std::span<const std::uint8_t> data) {
   const std::string cannot_open = print_text::kCannotOpenPrefix + printer_name;
-  if (printer_name.find('\0') != std::string::npos) return {cannot_open};
   Http http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000,
                          nullptr));
   if (!http || !queue_exists(http.get(), printer_name)) return {cannot_open};
