@@ -165,6 +165,10 @@ TEST(CupsSpoolerTest, RawJobReachesThePrinterUnchanged) {
   // A name that would change the request path is still just a missing queue.
   EXPECT_EQ(print_raw({"usb", "../admin", 9100, {1}}).error, "Yazıcıya bağlanılamadı: ../admin");
 
+  // A queue that refuses new jobs: the job cannot be started.
+  ASSERT_EQ(run({"cupsreject", "-h", cupsd.socket(), "Kasa"}), 0);
+  EXPECT_EQ(print_raw({"usb", "Kasa", 9100, {1}}).error, "Yazdırma işi başlatılamadı.");
+
   const PrinterList listed = list_printers();
   ASSERT_TRUE(listed.ok()) << listed.error;
   EXPECT_EQ(listed.names, (std::vector<std::string>{"Kasa", "Mutfak_Yazicisi"}));
