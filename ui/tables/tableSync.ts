@@ -183,7 +183,12 @@ export class TableSyncStore {
   /** Replaces the tickets: every table absent from the map, or without lines, becomes free. */
   setTickets(tickets: TicketMap): void {
     const tableIds = new Set([...this.entries.keys(), ...Object.keys(tickets)]);
-    this.change(tableIds, (tableId) => (Object.hasOwn(tickets, tableId) ? normaliseTicket(tickets[tableId]) : null));
+    this.change(tableIds, (tableId) => {
+      if (!Object.hasOwn(tickets, tableId)) return null;
+      const given = tickets[tableId];
+      // Tickets handed out by getTickets come back untouched: no need to read them again.
+      return given === this.entries.get(tableId)?.ticket ? given : normaliseTicket(given);
+    });
   }
 
   closeTicket(tableId: string): void {

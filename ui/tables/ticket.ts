@@ -219,6 +219,7 @@ export function sameLine(a: TicketLine, b: TicketLine): boolean {
 }
 
 export function sameTicket(a: Ticket | null | undefined, b: Ticket | null | undefined): boolean {
+  if (a === b) return true;
   if (!a || !b) return !a && !b;
   if (a.openedAt !== b.openedAt) return false;
   if ((a.guests ?? 0) !== (b.guests ?? 0)) return false;
