@@ -11,6 +11,7 @@ PACKAGES=(
   libbrotli-dev brotli libcups2-dev cups-client
   postgresql chromium xvfb xauth fonts-dejavu-core
   librsvg2-bin
+  libssl-dev
   cups-daemon g++-mingw-w64-x86-64-posix
 )
 

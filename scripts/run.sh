@@ -1,2 +1,54 @@
 #!/usr/bin/env bash
-echo "velmor-server is not built yet"
+# What `make run` does after the build: database, demo business on the first run,
+# the server on 127.0.0.1:3001, and the desktop program when a display is available.
+# Ctrl-C stops everything this script started.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+BUILD_DIR=${BUILD_DIR:-build}
+server=$BUILD_DIR/server/velmor-server
+host=$BUILD_DIR/host/velmor_pos
+[ -x "$server" ] || { echo "$server bulunamadı: önce 'make build'" >&2; exit 1; }
+
+export VELMOR_LISTEN=${VELMOR_LISTEN:-127.0.0.1:3001}
+export VELMOR_DATABASE_URL=${VELMOR_DATABASE_URL:-sqlite:var/velmor.db}
+export VELMOR_STATIC_DIR=${VELMOR_STATIC_DIR:-ui/dist}
+mkdir -p var
+
+"$server" migrate >/dev/null
+"$server" seed-demo
+
+pids=()
+stop() {
+  trap - INT TERM EXIT
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+}
+trap stop INT TERM EXIT
+
+"$server" serve &
+pids+=($!)
+
+# Wait until the server accepts connections (or has died).
+listen_host=${VELMOR_LISTEN%:*}
+listen_port=${VELMOR_LISTEN##*:}
+[ "$listen_host" = "0.0.0.0" ] && listen_host=127.0.0.1
+scheme=http
+[ -n "${VELMOR_TLS_CERT:-}" ] && scheme=https
+address="$scheme://$listen_host:$listen_port/"
+for _ in $(seq 1 100); do
+  if (exec 3<>"/dev/tcp/$listen_host/$listen_port") 2>/dev/null; then break; fi
+  kill -0 "${pids[0]}" 2>/dev/null || { echo "Sunucu başlatılamadı." >&2; exit 1; }
+  sleep 0.1
+done
+
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$host" ]; then
+  echo "Masaüstü programı açılıyor…"
+  "$host" &
+  pids+=($!)
+  # Closing the window ends the session as Ctrl-C does.
+  wait "${pids[1]}" || true
+else
+  echo "Tarayıcıda açın: $address   (durdurmak için Ctrl-C)"
+  wait "${pids[0]}"
+fi

@@ -1,0 +1,25 @@
+#include "app/app.h"
+
+#include "app/routes.h"
+
+namespace velmor::app {
+
+App::App(db::Database& db, const Config& config, Clock clock)
+    : config_(config),
+      services_(db, std::move(clock), config.cookies),
+      router_(http::OriginPolicy(config.allowed_origins, config.tls())) {
+  router_.set_static_dir(config.static_dir);
+  register_routes(router_, services_, config_);
+}
+
+http::ServerOptions App::server_options() const {
+  http::ServerOptions o;
+  o.host = config_.host();
+  o.port = config_.port();
+  o.threads = config_.threads;
+  o.tls_cert_file = config_.tls_cert;
+  o.tls_key_file = config_.tls_key;
+  return o;
+}
+
+}  // namespace velmor::app

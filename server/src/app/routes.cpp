@@ -1,0 +1,13 @@
+#include "app/routes.h"
+
+#include "auth/session_routes.h"
+
+namespace velmor::app {
+
+// One line per area: register_<area>_routes(router, services). An area that writes
+// data other computers must see calls services.signal_change(restaurant_id, area).
+void register_routes(http::Router& router, Services& services, [[maybe_unused]] const Config& config) {
+  auth::register_session_routes(router, services);
+}
+
+}  // namespace velmor::app

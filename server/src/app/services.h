@@ -1,0 +1,38 @@
+#pragma once
+// What every area's handlers share. One instance per server process.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "auth/recovery.h"
+#include "auth/sessions.h"
+#include "db/database.h"
+#include "http/clock.h"
+#include "http/cookies.h"
+#include "http/rate_limiter.h"
+
+namespace velmor::app {
+
+// Called after a write that the restaurant's other computers should see at once;
+// area is "packages", "print", "tables" or "callerid". The channel carries no data,
+// so a missed call loses nothing (every screen also polls). The realtime module
+// installs the real function when it registers; until then it does nothing.
+using ChangeSignal = std::function<void(const std::string& restaurant_id, std::string_view area)>;
+
+struct Services {
+  Services(db::Database& database, Clock clock, http::CookiePolicy cookie_policy)
+      : db(database), now(clock), cookies(std::move(cookie_policy)), sessions(database, clock), recovery(database, clock) {}
+
+  db::Database& db;
+  Clock now;
+  http::CookiePolicy cookies;
+  auth::Sessions sessions;
+  auth::Recovery recovery;
+  // Failed logins: per account and per client address, in a 15-minute window.
+  http::RateLimiter login_failures_by_account{5, 15 * 60 * 1000};
+  http::RateLimiter login_failures_by_address{30, 15 * 60 * 1000};
+
+  ChangeSignal signal_change = [](const std::string&, std::string_view) {};
+};
+
+}  // namespace velmor::app

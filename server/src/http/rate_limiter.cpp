@@ -1,0 +1,36 @@
+#include "http/rate_limiter.h"
+
+namespace velmor::http {
+
+bool RateLimiter::blocked(const std::string& key, std::int64_t now_ms) {
+  std::lock_guard lock(mu_);
+  auto it = entries_.find(key);
+  if (it == entries_.end()) return false;
+  if (now_ms - it->second.window_start >= window_) {
+    entries_.erase(it);
+    return false;
+  }
+  return it->second.failures >= max_;
+}
+
+void RateLimiter::record_failure(const std::string& key, std::int64_t now_ms) {
+  std::lock_guard lock(mu_);
+  prune(now_ms);
+  auto& e = entries_[key];
+  if (e.failures == 0 || now_ms - e.window_start >= window_) e = Entry{now_ms, 0};
+  ++e.failures;
+}
+
+void RateLimiter::reset(const std::string& key) {
+  std::lock_guard lock(mu_);
+  entries_.erase(key);
+}
+
+void RateLimiter::prune(std::int64_t now_ms) {
+  if (now_ms - last_prune_ < window_) return;
+  last_prune_ = now_ms;
+  for (auto it = entries_.begin(); it != entries_.end();)
+    it = now_ms - it->second.window_start >= window_ ? entries_.erase(it) : std::next(it);
+}
+
+}  // namespace velmor::http
