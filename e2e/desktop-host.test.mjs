@@ -126,10 +126,17 @@ test("the host serves the built-in pages with the bridge before any script runs"
         hostnameNoArgs: await host.invoke("device_hostname"),
         unknown: await host.invoke("Device_Hostname", "{}").then(() => "resolved", (e) => e),
         badArgs: await host.invoke("device_hostname", "[1]").then(() => "resolved", (e) => e),
-        notYet: await host.invoke("print_raw", JSON.stringify({ connection: "tcp", address: "127.0.0.1", port: 70000, data: [] })).then(
+        badPort: await host.invoke("print_raw", JSON.stringify({ connection: "network", address: "127.0.0.1", port: 70000, data: [27] })).then(
           () => "resolved",
           (e) => e,
         ),
+        statusEvent: await new Promise((resolve) => {
+          const id = host.listen("callerid:status", (payload) => {
+            host.unlisten(id);
+            resolve(JSON.parse(payload));
+          });
+          host.invoke("callerid_start", "{}").then(() => host.invoke("callerid_stop", "{}"));
+        }),
         policy: document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.getAttribute("content") ?? "",
         size: [window.innerWidth, window.innerHeight],
       };
@@ -142,8 +149,10 @@ test("the host serves the built-in pages with the bridge before any script runs"
     assert.equal(typeof seen.unknown, "string");
     assert.match(seen.unknown, /Device_Hostname/);
     assert.match(seen.badArgs, /device_hostname/);
-    assert.equal(typeof seen.notYet, "string");
-    assert.match(seen.notYet, /print_raw/);
+    assert.equal(typeof seen.badPort, "string");
+    assert.match(seen.badPort, /print_raw/);
+    assert.match(seen.badPort, /port/);
+    assert.equal(typeof seen.statusEvent.listening, "boolean", "host events reach listeners");
     assert.match(seen.policy, /default-src 'self'/);
     assert.match(seen.policy, /connect-src [^;]*http:\/\/127\.0\.0\.1:3001|connect-src 'self' https?:\/\//);
     assert.deepEqual(seen.size, [1280, 800]);
@@ -177,5 +186,65 @@ test("the host serves the built-in pages with the bridge before any script runs"
     assert.equal(await page.evaluate(() => window.__early.hostname), '"KASA-1"');
   } finally {
     await stopHost();
+  }
+});
+
+async function startServer() {
+  const origin = new URL(builtApiOrigin());
+  assert.ok(existsSync(serverBinary), `server not built: ${serverBinary} (run make build)`);
+  assert.ok(
+    origin.protocol === "http:" && ["127.0.0.1", "localhost"].includes(origin.hostname),
+    `the host was built for ${origin.origin}; this test starts a loopback server only`,
+  );
+  const env = {
+    VELMOR_DATABASE_URL: `sqlite:${join(work, "velmor.db")}`,
+    VELMOR_LISTEN: `127.0.0.1:${origin.port || 80}`,
+    VELMOR_DEMO_PASSWORD: DEMO_PASSWORD,
+    VELMOR_STATIC_DIR: join(root, "ui", "dist"),
+  };
+  const seeded = spawnSync(serverBinary, ["seed-demo"], { env: { ...process.env, ...env }, encoding: "utf8" });
+  assert.equal(seeded.status, 0, `seed-demo failed:\n${seeded.stdout}\n${seeded.stderr}`);
+  server = started(serverBinary, ["serve"], env, "velmor-server");
+  try {
+    await waitFor(async () => (await fetch(`${origin.origin}/health`)).ok, `the server on ${origin.origin}`);
+  } catch (error) {
+    throw new Error(`${error.message} (is ${origin.host} taken by another server?)\n${server.log()}`);
+  }
+}
+
+test("in the host, a business user logs in against the server and reaches home", async () => {
+  await startServer();
+  await startHost({ VELMOR_PROFILE_DIR: join(work, "profile-login") });
+  try {
+    const email = page.getByLabel("E-posta");
+    await email.waitFor({ timeout: 30_000 });
+    await email.fill("owner@demo.velmor");
+    await page.getByLabel("Şifre", { exact: true }).fill(DEMO_PASSWORD);
+    await page.getByRole("button", { name: /Giriş Yap/ }).click();
+
+    // The demo restaurant has two branches: the choice screen asks for one.
+    await page.getByRole("heading", { name: "İşletme seçin" }).waitFor({ timeout: 30_000 });
+    await page.getByRole("button", { name: /Demo Restoran/ }).click();
+    await page.getByLabel("Şubeler").getByRole("button").first().click();
+
+    await page.getByRole("button", { name: /Kasa İşlemleri/ }).waitFor({ timeout: 30_000 });
+    assert.equal(await page.getByText("Bağlantı Kuruldu").count(), 1);
+    // The login cookies reached the page through the persistent profile.
+    const session = await page.evaluate(async (api) => {
+      const answer = await fetch(`${api}/auth/business/session`, { credentials: "include" });
+      return answer.status;
+    }, builtApiOrigin());
+    assert.equal(session, 200);
+
+    // Closing and starting the program again keeps the login: the profile is on disk.
+    await stopHost();
+    await startHost({ VELMOR_PROFILE_DIR: join(work, "profile-login") });
+    await page.getByRole("button", { name: /Kasa İşlemleri/ }).waitFor({ timeout: 30_000 });
+  } catch (error) {
+    await page.screenshot({ path: join(tmpdir(), "velmor-host-login-failure.png") }).catch(() => {});
+    throw new Error(`${error.message}\n${host.log()}\n${server.log()}`);
+  } finally {
+    await stopHost();
+    await stopped(server);
   }
 });

@@ -9,6 +9,13 @@
 #include <cstdio>
 #include <exception>
 
+#ifdef Q_OS_UNIX
+#include <QSocketNotifier>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
 #include "app/main_window.h"
 #include "app/scheme_handler.h"
 #include "core/host_commands.h"
@@ -32,16 +39,46 @@ QWebEngineProfile* make_profile(QObject* parent) {
   return profile;
 }
 
+#ifdef Q_OS_UNIX
+// Ctrl-C and SIGTERM close the window like the user would, so the profile
+// (local storage, cookies) is written out instead of being cut off.
+int g_quit_pipe[2] = {-1, -1};
+
+void on_quit_signal(int) {
+  const char byte = 1;
+  [[maybe_unused]] auto ignored = ::write(g_quit_pipe[1], &byte, 1);
+}
+
+void quit_on_signals(QApplication& app) {
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_quit_pipe) != 0) return;
+  auto* notifier = new QSocketNotifier(g_quit_pipe[0], QSocketNotifier::Read, &app);
+  QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
+    notifier->setEnabled(false);
+    QApplication::closeAllWindows();
+    QApplication::quit();
+  });
+  struct sigaction action {};
+  action.sa_handler = on_quit_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
+}
+#endif
+
 int run(int argc, char** argv) {
   velmor::register_app_scheme();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("VELMOR POS"));
-  QApplication::setApplicationDisplayName(QStringLiteral("VELMOR POS"));
   QApplication::setApplicationVersion(QStringLiteral("0.1.0"));
   QApplication::setOrganizationName(QStringLiteral("velmor"));
   QApplication::setOrganizationDomain(QStringLiteral("velmor.com"));
   QGuiApplication::setDesktopFileName(QStringLiteral("com.velmor.pos"));
+
+#ifdef Q_OS_UNIX
+  quit_on_signals(app);
+#endif
 
   velmor::CommandTable commands;
   velmor::register_host_commands(commands);

@@ -61,6 +61,11 @@ MainWindow::MainWindow(QWebEngineProfile* profile, CommandTable& commands) {
   // No context menu: it would offer "Inspect" and navigation the staff must not use.
   view_->setContextMenuPolicy(Qt::NoContextMenu);
   setCentralWidget(view_);
+  // A crashed page would leave a blank till; start the interface again.
+  connect(page, &QWebEnginePage::renderProcessTerminated, this,
+          [this](QWebEnginePage::RenderProcessTerminationStatus status) {
+            if (status != QWebEnginePage::NormalTerminationStatus) view_->reload();
+          });
   view_->load(QUrl(QStringLiteral("velmor://app/index.html")));
 }
 
