@@ -88,6 +88,7 @@ async function startHost(env = {}) {
     },
     "velmor_pos",
   );
+  host.debugPort = debugPort;
   const endpoint = `http://127.0.0.1:${debugPort}`;
   await waitFor(async () => (await fetch(`${endpoint}/json/version`)).ok, "the host's debugging port");
   browser = await chromium.connectOverCDP(endpoint, { noDefaults: true });
@@ -184,6 +185,30 @@ test("the host serves the built-in pages with the bridge before any script runs"
     });
     await page.reload();
     assert.equal(await page.evaluate(() => window.__early.hostname), '"KASA-1"');
+  } finally {
+    await stopHost();
+  }
+});
+
+test("a crashed page is started again in the same window", async () => {
+  await startHost({ VELMOR_PROFILE_DIR: join(work, "profile-crash") });
+  try {
+    await page.evaluate(() => (window.__beforeCrash = true));
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send("Page.crash").catch(() => {}); // answers "Target crashed"
+    await browser.close();
+    // The crashed target stays unusable for this client; attach again.
+    browser = await chromium.connectOverCDP(`http://127.0.0.1:${host.debugPort}`, { noDefaults: true });
+    const reloaded = await waitFor(async () => {
+      const candidate = browser.contexts()[0]?.pages()[0];
+      const state = await candidate?.evaluate(() => ({
+        fresh: window.__beforeCrash === undefined,
+        desktop: !!window.__VELMOR_DESKTOP__ && !!window.__VELMOR_HOST__,
+        origin: location.origin,
+      }));
+      return state?.fresh && state;
+    }, "the page to come back");
+    assert.deepEqual(reloaded, { fresh: true, desktop: true, origin: "velmor://app" });
   } finally {
     await stopHost();
   }
