@@ -101,7 +101,10 @@ for (const signal of ["SIGINT", "SIGTERM"]) {
 // one sent until it closed.
 async function startFakePrinter() {
   const jobs = [];
+  const sockets = new Set();
   const server = createServer((socket) => {
+    sockets.add(socket);
+    socket.once("close", () => sockets.delete(socket));
     const chunks = [];
     socket.on("data", (chunk) => chunks.push(chunk));
     socket.on("end", () => {
@@ -114,8 +117,12 @@ async function startFakePrinter() {
   return {
     port: server.address().port,
     jobs,
-    nextJob: (count) => waitFor(() => jobs.length >= count && jobs[count - 1], `print job ${count} at the fake printer`),
-    close: () => new Promise((done) => server.close(done)),
+    nextJob: (count) => waitFor(() => jobs.length >= count && jobs[count - 1], `print job ${count} at the fake printer`, 600),
+    close: () =>
+      new Promise((done) => {
+        server.close(done);
+        for (const socket of sockets) socket.destroy();
+      }),
   };
 }
 
