@@ -6,6 +6,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#include <array>
+#include <limits>
 #include <iostream>
 
 namespace velmor::http {
@@ -37,6 +39,8 @@ private:
   void read_head() {
     parser_.emplace();
     parser_->header_limit(16 * 1024);
+    // The route's limit is applied once the head is known (on_head).
+    parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
     beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(options_.idle_timeout_seconds));
     bhttp::async_read_header(stream_, buffer_, *parser_,
                              [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
@@ -46,18 +50,16 @@ private:
 
   void on_head(beast::error_code ec) {
     if (ec) return close();
-    parser_->body_limit(router_.body_limit(parser_->get().method(), parser_->get().target()));
+    auto limit = router_.body_limit(parser_->get().method(), parser_->get().target());
+    if (parser_->content_length() && *parser_->content_length() > limit) return refuse_too_large();
+    parser_->body_limit(limit);
     beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(options_.read_timeout_seconds));
     bhttp::async_read(stream_, buffer_, *parser_,
                       [self = this->shared_from_this()](beast::error_code ec, std::size_t) { self->on_body(ec); });
   }
 
   void on_body(beast::error_code ec) {
-    if (ec == bhttp::error::body_limit) {
-      auto res = error_response(Status::payload_too_large, "İstek çok büyük.");
-      res.keep_alive(false);
-      return write(std::move(res));
-    }
+    if (ec == bhttp::error::body_limit) return refuse_too_large();
     if (ec) return close();
     Request req = parser_->release();
 
@@ -83,6 +85,12 @@ private:
     });
   }
 
+  void refuse_too_large() {
+    auto res = error_response(Status::payload_too_large, "İstek çok büyük.");
+    res.keep_alive(false);
+    write(std::move(res));
+  }
+
   void write(Response res) {
     bool keep = res.keep_alive();
     auto sp = std::make_shared<Response>(std::move(res));
@@ -101,7 +109,19 @@ private:
     } else {
       beast::error_code ec;
       stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+      // Read what the client still sends (e.g. the rest of a refused body) before the
+      // socket closes; closing with unread data would reset the connection and the
+      // client would lose our answer.
+      beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(5));
+      drain();
     }
+  }
+
+  void drain() {
+    auto buf = std::make_shared<std::array<char, 16 * 1024>>();
+    stream_.async_read_some(net::buffer(*buf), [self = this->shared_from_this(), buf](beast::error_code ec, std::size_t) {
+      if (!ec) self->drain();
+    });
   }
 
   Stream stream_;
