@@ -155,7 +155,8 @@ describe("scope tasks", () => {
       expect(started).toEqual(expected.map((w) => `${w} r1:b1`));
       fireEvent.click(await screen.findByRole("button", { name: /Çıkış/ }));
       await screen.findByPlaceholderText("E-posta");
-      expect([...stopped].sort()).toEqual([...expected].sort());
+      // Effect clean-ups may run just after the login screen is drawn.
+      await waitFor(() => expect([...stopped].sort()).toEqual([...expected].sort()));
     } finally {
       scopeTasks.splice(scopeTasks.length - tasks.length, tasks.length);
     }
