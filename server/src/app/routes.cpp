@@ -1,6 +1,7 @@
 #include "app/routes.h"
 
 #include "auth/session_routes.h"
+#include "packages/package_routes.h"
 
 namespace velmor::app {
 
@@ -8,6 +9,7 @@ namespace velmor::app {
 // data other computers must see calls services.signal_change(restaurant_id, area).
 void register_routes(http::Router& router, Services& services, [[maybe_unused]] const Config& config) {
   auth::register_session_routes(router, services);
+  packages::register_package_routes(router, services);
 }
 
 }  // namespace velmor::app
