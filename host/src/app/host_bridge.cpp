@@ -11,6 +11,20 @@
 #include "app/scheme_handler.h"
 
 namespace velmor {
+namespace {
+
+// Printer work blocks on sockets and processes; a few slow printers must not
+// hold up the others, so the pool is wider than the core count.
+QThreadPool& worker_pool() {
+  static QThreadPool* pool = [] {
+    auto* p = new QThreadPool(qApp);
+    p->setMaxThreadCount(16);
+    return p;
+  }();
+  return *pool;
+}
+
+}  // namespace
 
 HostBridge::HostBridge(const CommandTable& commands, QWebEnginePage* page, MainWindow* window)
     : QObject(page), commands_(commands), page_(page), window_(window) {}
@@ -40,7 +54,7 @@ void HostBridge::invoke(const QString& command, const QString& args_json, const 
   // Blocking work (printers, processes) never holds the window; the answer
   // comes back on the window thread.
   QPointer<HostBridge> self(this);
-  QThreadPool::globalInstance()->start([self, handler = *found, name, args = args_json.toStdString(), call_id] {
+  worker_pool().start([self, handler = *found, name, args = args_json.toStdString(), call_id] {
     auto result = run_command(handler, name, args);
     // The window may be gone by now; the application object outlives it.
     QMetaObject::invokeMethod(
