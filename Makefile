@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps ui build run test bench clean
+.PHONY: deps ui build run test bench check-windows fuzz clean
 
 deps:
 	@scripts/install-deps.sh
@@ -22,6 +22,15 @@ test: build
 
 bench: build
 	@scripts/bench.sh
+
+# Compiles the desktop host's Windows files with mingw-w64 (also part of `make test`).
+check-windows: deps
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD_DIR) --target check-windows
+
+# Fuzzes the host's command argument reader for a bounded time (FUZZ_SECONDS, default 60).
+fuzz: deps
+	@BUILD_DIR=$(BUILD_DIR) scripts/fuzz.sh
 
 clean:
 	rm -rf $(BUILD_DIR) ui/dist

@@ -13,6 +13,7 @@ PACKAGES=(
   librsvg2-bin
   libssl-dev
   cups-daemon g++-mingw-w64-x86-64-posix
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()
