@@ -44,6 +44,11 @@ done
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$host" ]; then
   echo "Masaüstü programı açılıyor…"
+  # The stand-in caller-ID library next to the host rings when a line such as
+  # "call 1 05321234567" is appended to this file.
+  export VELMOR_FAKE_CID_CONTROL=${VELMOR_FAKE_CID_CONTROL:-$PWD/var/callerid-control}
+  touch "$VELMOR_FAKE_CID_CONTROL"
+  echo "Arayan numara denemesi: echo \"call 1 05321234567\" >> $VELMOR_FAKE_CID_CONTROL"
   "$host" &
   pids+=($!)
   # Closing the window ends the session as Ctrl-C does.
