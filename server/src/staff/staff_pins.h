@@ -1,0 +1,32 @@
+#pragma once
+// Where staff PINs are kept: a keyed hash finds the holder and keeps PINs unique
+// within a restaurant, an Argon2id hash verifies. A PIN is never stored in clear.
+#include <optional>
+#include <string>
+
+#include "db/database.h"
+
+namespace velmor::staff {
+
+bool is_pin(const std::string& pin);  // exactly four ASCII digits
+
+class PinBook {
+public:
+  explicit PinBook(std::string key) : key_(std::move(key)) {}
+
+  // The user holding pin in the restaurant (verified against the slow hash).
+  std::optional<std::string> holder(db::Tx& tx, const std::string& restaurant_id, const std::string& pin) const;
+  // True when pin belongs to someone in the restaurant other than user_id.
+  bool taken_by_other(db::Tx& tx, const std::string& restaurant_id, const std::string& pin,
+                      const std::string& user_id) const;
+  bool has_pin(db::Tx& tx, const std::string& restaurant_id, const std::string& user_id) const;
+  // Sets or replaces the user's PIN; ConstraintError when another user holds it.
+  void set(db::Tx& tx, const std::string& restaurant_id, const std::string& user_id, const std::string& pin,
+           std::int64_t now) const;
+
+private:
+  std::string lookup_key(const std::string& restaurant_id, const std::string& pin) const;
+  std::string key_;
+};
+
+}  // namespace velmor::staff
