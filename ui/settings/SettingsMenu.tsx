@@ -1,5 +1,6 @@
 import { useState } from "react";
 import type { SectionProps } from "../core/shell/sections";
+import { ownerOnly, StaffPinLock } from "../core/staffPin";
 import type { ThemeSettings } from "../core/theme";
 import { SETTINGS_SECTIONS, settingsViews, type SettingsSectionId } from "./settingsSections";
 import "./settings.css";
@@ -11,21 +12,28 @@ export interface SettingsMenuProps extends SectionProps {
 
 export function SettingsMenu({ theme, onThemeChange, onBack, ...section }: SettingsMenuProps) {
   const [current, setCurrent] = useState<SettingsSectionId>("appearance");
+  // The owner's unlock holds only for the guarded sub-section it opened; leaving forgets it.
+  const [unlocked, setUnlocked] = useState<SettingsSectionId | null>(null);
   const entry = SETTINGS_SECTIONS.find((s) => s.id === current) ?? SETTINGS_SECTIONS[0];
-  const toAppearance = () => setCurrent("appearance");
+  const open = (id: SettingsSectionId) => {
+    setCurrent(id);
+    setUnlocked(null);
+  };
+  const toAppearance = () => open("appearance");
   const View = settingsViews[entry.id];
 
   let content: React.ReactNode;
-  if (entry.guarded) {
-    // Guarded screens open with the owner's staff PIN; until that lock exists they stay closed.
+  if (entry.guarded && unlocked !== entry.id) {
     content = (
-      <div className="vp-settings-locked">
-        <h2>{entry.label}</h2>
-        <p>Bu bölüm yönetici pini ile açılır.</p>
-        <button type="button" className="vp-button" onClick={toAppearance}>
-          Geri
-        </button>
-      </div>
+      <StaffPinLock
+        key={entry.id}
+        restaurantId={section.scope.restaurantId || null}
+        title={entry.label}
+        validate={ownerOnly}
+        showBackground={false}
+        onBack={toAppearance}
+        onUnlock={() => setUnlocked(entry.id)}
+      />
     );
   } else if (View) {
     content = <View {...section} theme={theme} onThemeChange={onThemeChange} onBack={toAppearance} />;
@@ -47,7 +55,7 @@ export function SettingsMenu({ theme, onThemeChange, onBack, ...section }: Setti
             type="button"
             className={`vp-settings-link${s.id === entry.id ? " vp-settings-link-active" : ""}`}
             aria-current={s.id === entry.id ? "page" : undefined}
-            onClick={() => setCurrent(s.id)}
+            onClick={() => open(s.id)}
           >
             {s.label}
             {s.guarded ? <LockIcon /> : null}

@@ -5,6 +5,7 @@ import { PICTURES } from "../pictures";
 import { selectedRestaurant, type BusinessSession } from "../session";
 import { ToastStack, ToastStore } from "../toasts";
 import { PrintErrorAlert } from "./PrintErrorAlert";
+import { StaffPinGate } from "../staffPin";
 import { SectionPlaceholder } from "./SectionPlaceholder";
 import {
   OFFLINE_BANNER_TEXT,
@@ -58,6 +59,14 @@ export function MainShell({ session, onLogout }: MainShellProps) {
     const props: SectionProps = { night, session, restaurant, scope, branchName, online, onBack: goHome };
     const View = sectionViews[section];
     if (section === "settings") content = <SettingsMenu {...props} theme={theme} onThemeChange={setTheme} />;
+    else if (section === "tracking")
+      content = (
+        <StaffPinGate key={restaurant.id} restaurantId={restaurant.id} onBack={goHome}>
+          {(operator, lock) =>
+            View ? <View {...props} operator={operator} onLock={lock} /> : <SectionPlaceholder title={SECTION_LABELS[section]} onBack={goHome} />
+          }
+        </StaffPinGate>
+      );
     else if (View) content = <View {...props} />;
     else content = <SectionPlaceholder title={SECTION_LABELS[section]} onBack={goHome} />;
   }

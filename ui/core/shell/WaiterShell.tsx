@@ -2,6 +2,7 @@ import { useState } from "react";
 import { useOnline } from "../online";
 import { selectedRestaurant, type BusinessSession } from "../session";
 import { ToastStack, ToastStore } from "../toasts";
+import { StaffPinGate } from "../staffPin";
 import { SectionPlaceholder } from "./SectionPlaceholder";
 import { sectionViews } from "./sections";
 import { branchNameOf, useNightMode, useShellTasks } from "./useShellBasics";
@@ -28,21 +29,27 @@ export function WaiterShell({ session, onLogout }: WaiterShellProps) {
   const Tracking = sectionViews.tracking;
   return (
     <div className={`vp-shell vp-waiter-shell${night ? " vp-night" : ""}`}>
-      {Tracking && restaurant ? (
-        <Tracking
-          night={night}
-          session={session}
-          restaurant={restaurant}
-          scope={{ restaurantId: restaurant.id, branchId: session.selection?.branchId ?? null }}
-          branchName={branchNameOf(session)}
-          online={online}
-          embedded
-          onBack={onLogout}
-          onLogout={onLogout}
-        />
-      ) : (
-        <SectionPlaceholder title="Masa Takibi" onBack={onLogout} backLabel="Çıkış" />
-      )}
+      <StaffPinGate key={restaurant?.id ?? ""} restaurantId={restaurant?.id ?? null} backLabel="Çıkış" onBack={onLogout}>
+        {(operator, lock) =>
+          Tracking && restaurant ? (
+            <Tracking
+              night={night}
+              session={session}
+              restaurant={restaurant}
+              scope={{ restaurantId: restaurant.id, branchId: session.selection?.branchId ?? null }}
+              branchName={branchNameOf(session)}
+              online={online}
+              embedded
+              onBack={onLogout}
+              onLogout={onLogout}
+              operator={operator}
+              onLock={lock}
+            />
+          ) : (
+            <SectionPlaceholder title="Masa Takibi" onBack={onLogout} backLabel="Çıkış" />
+          )
+        }
+      </StaffPinGate>
       <ToastStack store={toasts} />
     </div>
   );

@@ -2,6 +2,7 @@
 // line in `sectionViews`; until then the shell shows a plain page with its name.
 import type { ComponentType } from "react";
 import type { BusinessScope, BusinessSession, RestaurantAccess } from "../session";
+import type { StaffOperator } from "../staffPin/operator";
 
 export type SectionId =
   | "tracking"
@@ -78,6 +79,9 @@ export interface SectionProps {
   /** Set only in the waiter shell, which shows the table tracking screen alone. */
   embedded?: boolean;
   onLogout?: () => void;
+  /** Behind a staff PIN lock: who unlocked it, and how to return to the lock at once. */
+  operator?: StaffOperator;
+  onLock?: () => void;
 }
 
 export const sectionViews: Partial<Record<SectionId, ComponentType<SectionProps>>> = {};

@@ -117,15 +117,44 @@ describe("MainShell", () => {
     expect(shell.classList.contains("vp-night")).toBe(true);
   });
 
-  it("opens the settings on Görünüm, keeps guarded sub-sections closed and returns home", () => {
+  it("opens guarded settings with the owner's PIN only, forgets it on leaving, and returns home", async () => {
+    const pins: Record<string, unknown> = {
+      "1111": { name: "Mehmet Demir", roleCode: "owner", roleName: "Yönetici" },
+      "2222": { name: "Ayşe Kaya", roleCode: "garson", roleName: "Garson" },
+    };
+    routeFetch({
+      "POST /auth/business/staff/unlock": (init) => ({ status: 200, body: pins[JSON.parse(String(init.body)).pin] }),
+    });
+    const typePin = (pin: string) => {
+      for (const d of pin) fireEvent.click(screen.getByRole("button", { name: d }));
+    };
     render(<MainShell session={session} onLogout={() => {}} />);
     fireEvent.click(screen.getByRole("button", { name: "Ayarlar" }));
     expect(screen.getByRole("button", { name: "Görünüm" }).getAttribute("aria-current")).toBe("page");
     fireEvent.click(screen.getByRole("button", { name: /Kullanıcı Yönetimi/ }));
-    expect(screen.getByText("Bu bölüm yönetici pini ile açılır.")).toBeTruthy();
-    fireEvent.click(screen.getByRole("button", { name: "Geri" }));
+    expect(screen.getByRole("heading", { name: "Kullanıcı Yönetimi" })).toBeTruthy();
+    typePin("2222");
+    await vi.waitFor(() => expect(screen.getByText("Yönetici pini gerekli.")).toBeTruthy());
+    typePin("1111");
+    await vi.waitFor(() => expect(screen.queryByText("4 haneli pininizi girin.")).toBeNull());
+    fireEvent.click(screen.getByRole("button", { name: "Görünüm" }));
+    fireEvent.click(screen.getByRole("button", { name: /Kullanıcı Yönetimi/ }));
+    expect(screen.getByText("4 haneli pininizi girin.")).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Ana menü" }));
     expect(screen.getByRole("button", { name: "Görünüm" }).getAttribute("aria-current")).toBe("page");
     fireEvent.click(screen.getByRole("button", { name: "Ana Menü" }));
     expect(screen.getByRole("button", { name: "Masa Takibi" })).toBeTruthy();
+  });
+
+  it("locks Masa Takibi until a staff PIN opens it, and asks again after leaving", async () => {
+    routeFetch({ "POST /auth/business/staff/unlock": { status: 200, body: { name: "Ayşe Kaya", roleCode: "garson", roleName: "Garson" } } });
+    render(<MainShell session={session} onLogout={() => {}} />);
+    fireEvent.click(screen.getByRole("button", { name: "Masa Takibi" }));
+    expect(screen.getByText("4 haneli pininizi girin.")).toBeTruthy();
+    for (const d of "2222") fireEvent.click(screen.getByRole("button", { name: d }));
+    await vi.waitFor(() => expect(screen.getByText("Bu bölüm henüz hazır değil.")).toBeTruthy());
+    fireEvent.click(screen.getByRole("button", { name: /Ana Menü/ }));
+    fireEvent.click(screen.getByRole("button", { name: "Masa Takibi" }));
+    expect(screen.getByText("4 haneli pininizi girin.")).toBeTruthy();
   });
 });
