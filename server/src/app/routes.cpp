@@ -2,6 +2,7 @@
 
 #include "auth/session_routes.h"
 #include "packages/package_routes.h"
+#include "tables/table_routes.h"
 #include "staff/staff_routes.h"
 
 namespace velmor::app {
@@ -11,6 +12,7 @@ namespace velmor::app {
 void register_routes(http::Router& router, Services& services, [[maybe_unused]] const Config& config) {
   auth::register_session_routes(router, services);
   packages::register_package_routes(router, services);
+  tables::register_table_routes(router, services);
   staff::register_staff_routes(router, services);
 }
 

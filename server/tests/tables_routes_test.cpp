@@ -1,0 +1,217 @@
+// The table endpoints through real HTTP, on both databases: layout and per-table revisions,
+// 409 with the server's copies and nothing of a conflicting batch applied, freed tables
+// keeping their revision, refusals that change nothing, restaurant isolation, signals.
+#include <mutex>
+
+#include "app/admin.h"
+#include "support.h"
+
+namespace velmor::test {
+namespace {
+
+const std::string kTables = "/auth/business/tables";
+const std::string kLayout = "/auth/business/tables/layout";
+const std::string kTickets = "/auth/business/tables/tickets";
+
+Client working_client(const std::string& email, unsigned short port) {
+  Client c(port);
+  auto s = c.post("/auth/business/login", {{"email", email}, {"password", "demo-sifre-123"}, {"remember", true}});
+  EXPECT_EQ(s.status, 200) << s.body;
+  const json session = s.body_json();
+  const json& r = session["restaurants"][0];
+  json branch = r["branches"].empty() ? json(nullptr) : r["branches"][0]["id"];
+  auto a = c.post("/auth/business/context", {{"restaurantId", r["id"]}, {"branchId", branch}});
+  EXPECT_EQ(a.status, 200) << a.body;
+  return c;
+}
+
+json line(const std::string& id, int qty) {
+  return {{"id", id}, {"productId", "p-" + id}, {"name", "Çay"}, {"portionId", nullptr}, {"portionName", ""},
+          {"unitPrice", 12.5}, {"qty", qty}, {"removed", json::array()}, {"sideProductId", nullptr}, {"sideName", ""}};
+}
+
+// Vectors, not brace lists: a one-element brace list would not become a JSON list.
+json ticket(std::vector<json> lines) { return {{"openedAt", "2026-12-15T10:00:00.000Z"}, {"lines", json(std::move(lines))}}; }
+
+json change(const std::string& table, std::int64_t base, const json& t) {
+  return {{"tableId", table}, {"baseRevision", base}, {"ticket", t}};
+}
+
+std::string changes_body(std::vector<json> changes) { return json{{"changes", json(std::move(changes))}}.dump(); }
+
+Answer post_changes(Client& c, std::vector<json> changes) {
+  return c.send(bhttp::verb::post, kTickets, changes_body(std::move(changes)));
+}
+
+Answer put_layout(Client& c, std::int64_t revision, const json& zones) {
+  return c.send(bhttp::verb::put, kLayout, json{{"revision", revision}, {"zones", zones}}.dump());
+}
+
+json zones(const std::string& name) {
+  return json::array({{{"id", "z1"}, {"name", name}, {"tables", json::array({{{"id", "t1"}, {"name", name + " 1"}, {"active", true}}})}}});
+}
+
+class TableRoutes : public ServerFixture {
+protected:
+  void SetUp() override {
+    ServerFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    app::NewBusiness other;
+    other.name = "Karşı Lokanta";
+    other.city = "İzmir";
+    other.district = "Konak";
+    other.branches = {"Merkez"};
+    other.owner_email = "sahip@karsi.example";
+    other.owner_name = "Karşı Sahibi";
+    app::add_business(db(), other, std::string(kPassword), now_);
+  }
+  void before_start(app::App& app) override {
+    app.services().signal_change = [this](const std::string& restaurant_id, std::string_view area) {
+      std::lock_guard lock(signals_mutex_);
+      signals_.push_back(restaurant_id + ":" + std::string(area));
+    };
+  }
+  std::size_t signal_count() {
+    std::lock_guard lock(signals_mutex_);
+    return signals_.size();
+  }
+
+  std::mutex signals_mutex_;
+  std::vector<std::string> signals_;
+};
+
+TEST_P(TableRoutes, LayoutIsSavedOnlyOnTheRevisionItWasBasedOn) {
+  Client c = working_client("sahip@karsi.example", port());
+  auto empty = c.get(kTables);
+  ASSERT_EQ(empty.status, 200) << empty.body;
+  EXPECT_EQ(empty.body_json(), (json{{"tickets", json::array()}, {"layout", {{"revision", 0}, {"zones", json::array()}}}}));
+
+  auto saved = put_layout(c, 0, zones("Bahçe"));
+  ASSERT_EQ(saved.status, 200) << saved.body;
+  EXPECT_EQ(saved.body_json(), (json{{"revision", 1}}));
+  EXPECT_EQ(signal_count(), 1u);
+
+  for (std::int64_t stale : {0, 2}) {
+    auto conflict = put_layout(c, stale, zones("Salon"));
+    EXPECT_EQ(conflict.status, 409) << stale;
+    EXPECT_EQ(conflict.body_json(), (json{{"revision", 1}, {"zones", zones("Bahçe")}}));
+  }
+  EXPECT_EQ(signal_count(), 1u);
+
+  ASSERT_EQ(put_layout(c, 1, zones("Teras")).status, 200);
+  EXPECT_EQ(c.get(kTables).body_json()["layout"], (json{{"revision", 2}, {"zones", zones("Teras")}}));
+}
+
+TEST_P(TableRoutes, TicketsFollowPerTableRevisionsAndAConflictAppliesNothingOfItsBatch) {
+  Client c = working_client("sahip@karsi.example", port());
+  auto first = post_changes(c, {change("t1", 0, ticket({line("a", 1)})), change("t2", 0, ticket({line("b", 2)}))});
+  ASSERT_EQ(first.status, 200) << first.body;
+  EXPECT_EQ(first.body_json(), (json{{"applied", {{{"tableId", "t1"}, {"revision", 1}}, {{"tableId", "t2"}, {"revision", 1}}}}}));
+  EXPECT_EQ(signal_count(), 1u);
+
+  // t1 is current but t2 is stale: nothing is written, and only t2 comes back.
+  auto conflict = post_changes(c, {change("t1", 1, ticket({line("a", 5)})), change("t2", 0, ticket({line("x", 1)}))});
+  ASSERT_EQ(conflict.status, 409) << conflict.body;
+  EXPECT_EQ(conflict.body_json(), (json{{"conflicts", json::array({{{"tableId", "t2"}, {"revision", 1}, {"ticket", ticket({line("b", 2)})}}})}}));
+  EXPECT_EQ(signal_count(), 1u);
+
+  // Freeing a table keeps its row and raises its revision; the next ticket builds on it.
+  ASSERT_EQ(post_changes(c, {change("t1", 1, nullptr)}).status, 200);
+  auto stale = post_changes(c, {change("t1", 0, ticket({line("n", 1)}))});
+  ASSERT_EQ(stale.status, 409);
+  EXPECT_EQ(stale.body_json()["conflicts"][0], (json{{"tableId", "t1"}, {"revision", 2}, {"ticket", nullptr}}));
+  auto reopened = post_changes(c, {change("t1", 2, ticket({line("n", 1)}))});
+  ASSERT_EQ(reopened.status, 200) << reopened.body;
+  EXPECT_EQ(reopened.body_json()["applied"][0]["revision"], 3);
+
+  auto all = c.get(kTables).body_json();
+  EXPECT_EQ(all["tickets"], (json{{{"tableId", "t1"}, {"revision", 3}, {"ticket", ticket({line("n", 1)})}},
+                                  {{"tableId", "t2"}, {"revision", 1}, {"ticket", ticket({line("b", 2)})}}}));
+  EXPECT_EQ(signal_count(), 3u);
+}
+
+TEST_P(TableRoutes, TicketsAreStoredExactlyAsSent) {
+  Client c = working_client("sahip@karsi.example", port());
+  const std::string sent =
+      R"({"openedAt":null,"lines":[{"qty":2,"id":"l1","productId":"p","name":"Ayran","unitPrice":15,"note":"soğuk"}],"guests":3,"extra":{"b":1,"a":2}})";
+  auto saved = c.send(bhttp::verb::post, kTickets, R"({"changes":[{"tableId":"t9","baseRevision":0,"ticket":)" + sent + "}]}");
+  ASSERT_EQ(saved.status, 200) << saved.body;
+  EXPECT_EQ(c.get(kTables).body, R"({"tickets":[{"tableId":"t9","revision":1,"ticket":)" + sent +
+                                     R"(}],"layout":{"revision":0,"zones":[]}})");
+}
+
+TEST_P(TableRoutes, MalformedChangesAreRefusedAndChangeNothing) {
+  Client c = working_client("sahip@karsi.example", port());
+  ASSERT_EQ(post_changes(c, {change("t1", 0, ticket({line("a", 1)}))}).status, 200);
+  json many = json::array();
+  for (int i = 0; i < 51; ++i) many.push_back(change("m" + std::to_string(i), 0, ticket({line("a", 1)})));
+  json bad_line = line("a", 1);
+  bad_line.erase("productId");
+  const std::vector<std::pair<std::string, std::string>> tickets = {
+      {"not JSON", "{"},
+      {"no change list", R"({"changes":{}})"},
+      {"more than 50 changes", json{{"changes", many}}.dump()},
+      {"a table id that is not text", changes_body({{{"tableId", 5}, {"baseRevision", 1}, {"ticket", nullptr}}})},
+      {"an empty table id", changes_body({change("", 1, nullptr)})},
+      {"a negative revision", changes_body({change("t1", -1, nullptr)})},
+      {"a revision with a fraction", R"({"changes":[{"tableId":"t1","baseRevision":0.5,"ticket":null}]})"},
+      {"no ticket field", changes_body({{{"tableId", "t1"}, {"baseRevision", 1}}})},
+      {"a ticket that is a list", changes_body({change("t1", 1, json::array())})},
+      {"a line without product", changes_body({change("t1", 1, ticket({bad_line}))})},
+      {"a quantity of 0", changes_body({change("t1", 1, ticket({line("a", 0)}))})},
+      {"the same table twice", changes_body({change("t1", 1, nullptr), change("t1", 1, nullptr)})},
+  };
+  for (const auto& [name, body] : tickets) {
+    auto answer = c.send(bhttp::verb::post, kTickets, body);
+    EXPECT_EQ(answer.status, 400) << name << ": " << answer.body;
+    EXPECT_EQ(answer.body_json()["message"], "Geçersiz adisyon değişikliği.") << name;
+  }
+  const std::vector<std::pair<std::string, json>> layouts = {
+      {"zones not a list", {{"revision", 0}, {"zones", {{"id", "z"}}}}},
+      {"no revision", {{"zones", json::array()}}},
+      {"a zone without tables", {{"revision", 0}, {"zones", {{{"id", "z"}, {"name", "Bahçe"}}}}}},
+      {"a table switched on with text",
+       {{"revision", 0}, {"zones", {{{"id", "z"}, {"name", "B"}, {"tables", {{{"id", "t"}, {"name", "1"}, {"active", "yes"}}}}}}}}},
+  };
+  for (const auto& [name, body] : layouts) {
+    auto answer = c.send(bhttp::verb::put, kLayout, body.dump());
+    EXPECT_EQ(answer.status, 400) << name << ": " << answer.body;
+    EXPECT_EQ(answer.body_json()["message"], "Geçersiz masa düzeni.") << name;
+  }
+  auto all = c.get(kTables).body_json();
+  EXPECT_EQ(all["tickets"].size(), 1u);
+  EXPECT_EQ(all["tickets"][0]["revision"], 1);
+  EXPECT_EQ(all["layout"]["revision"], 0);
+  EXPECT_EQ(signal_count(), 1u);
+}
+
+TEST_P(TableRoutes, EachRestaurantSeesOnlyItsOwnTablesAndSignals) {
+  Client ours = working_client("sahip@karsi.example", port());
+  Client theirs = working_client(demo_.owner.email, port());
+  ASSERT_EQ(post_changes(ours, {change("t1", 0, ticket({line("a", 1)}))}).status, 200);
+  ASSERT_EQ(put_layout(ours, 0, zones("Bahçe")).status, 200);
+
+  auto other = theirs.get(kTables).body_json();
+  EXPECT_EQ(other["tickets"], json::array());
+  EXPECT_EQ(other["layout"]["revision"], 0);
+  // The same table id in another restaurant is another table.
+  auto theirs_saved = post_changes(theirs, {change("t1", 0, ticket({line("b", 1)}))});
+  ASSERT_EQ(theirs_saved.status, 200) << theirs_saved.body;
+  EXPECT_EQ(ours.get(kTables).body_json()["tickets"][0]["ticket"], ticket({line("a", 1)}));
+  {
+    std::lock_guard lock(signals_mutex_);
+    ASSERT_EQ(signals_.size(), 3u);
+    EXPECT_EQ(signals_[0], signals_[1]);
+    EXPECT_NE(signals_[0], signals_[2]);
+    EXPECT_EQ(signals_[2].substr(signals_[2].find(':')), ":tables");
+  }
+
+  Client anonymous = client();
+  EXPECT_EQ(anonymous.get(kTables).status, 401);
+  EXPECT_EQ(post_changes(anonymous, {change("t2", 0, nullptr)}).status, 401);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, TableRoutes, ::testing::Values("sqlite", "postgres"), db_name);
+
+}  // namespace
+}  // namespace velmor::test
