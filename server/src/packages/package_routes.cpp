@@ -112,9 +112,9 @@ Response post_package(app::Services& s, RequestContext& ctx) {
   ojson order = *order_it;
   auto id = text_field(order, "id", kMaxIdBytes);
   auto number = text_field(order, "orderNumber", kMaxNumberBytes);
-  auto date = order.find("orderDate");
-  if (!id || id->rfind("sample-", 0) == 0 || !number || date == order.end() || !date->is_number() ||
-      !std::isfinite(date->get<double>()) || std::fabs(date->get<double>()) > kMaxTime) {
+  auto date_it = order.find("orderDate");
+  const double date = date_it != order.end() && date_it->is_number() ? date_it->get<double>() : NAN;
+  if (!id || id->rfind("sample-", 0) == 0 || !number || !std::isfinite(date) || std::fabs(date) > kMaxTime) {
     throw HttpError(Status::bad_request, kInvalidOrder);
   }
   // The record's id is the trimmed one the interface reads back.
@@ -122,7 +122,7 @@ Response post_package(app::Services& s, RequestContext& ctx) {
   order["packageId"] = *id;
   // An order uploaded from an old device list keeps the stage it had reached.
   int status = status_field(order, "status", 0, 5).value_or(0);
-  auto created = create_order(s.db, ctx.restaurant_id(), *id, static_cast<std::int64_t>(date->get<double>()), status,
+  auto created = create_order(s.db, ctx.restaurant_id(), *id, static_cast<std::int64_t>(date), status,
                               order.dump(), s.now());
   if (created.created) s.signal_change(ctx.restaurant_id(), "packages");
   return order_response(created.created ? Status::created : Status::ok, created.body);
