@@ -1,0 +1,199 @@
+// The delivery order endpoints through real HTTP, on both databases: creation with the
+// ten-digit number (idempotent by id), the lists, the status steps, restaurant isolation.
+#include <set>
+
+#include "app/admin.h"
+#include "packages/iso_time.h"
+#include "packages/platform_stand_in.h"
+#include "support.h"
+
+namespace velmor::test {
+namespace {
+
+const std::string kPath = "/auth/business/packages";
+
+Client working_client(const std::string& email, unsigned short port) {
+  Client c(port);
+  auto s = c.post("/auth/business/login", {{"email", email}, {"password", "demo-sifre-123"}, {"remember", true}});
+  EXPECT_EQ(s.status, 200) << s.body;
+  auto session = s.body_json();
+  const auto& r = session["restaurants"][0];
+  json branch = r["branches"].empty() ? json(nullptr) : r["branches"][0]["id"];
+  auto a = c.post("/auth/business/context", {{"restaurantId", r["id"]}, {"branchId", branch}});
+  EXPECT_EQ(a.status, 200) << a.body;
+  return c;
+}
+
+json order(const std::string& id, std::int64_t date = 1'800'000'000'000) {
+  return {{"id", id},
+          {"orderNumber", "1001"},
+          {"orderDate", date},
+          {"status", 0},
+          {"statusText", "Sipariş onay aşaması"},
+          {"client", {{"name", "Ayşe Yılmaz"}}},
+          {"address", {{"address1", "Bağdat Cad. 12"}}},
+          {"orderSource", {{"type", "manual"}, {"platform", "manual"}}},
+          {"products", json::array({{{"name", {{"tr", "Lahmacun"}}}, {"count", 2}, {"price", 60}}})},
+          {"totalPrice", 120}};
+}
+
+Answer patch(Client& c, const std::string& id, const json& body) {
+  return c.send(bhttp::verb::patch, kPath + "/" + id + "/status", body.dump());
+}
+
+class PackageRoutes : public ServerFixture {
+protected:
+  void SetUp() override {
+    ServerFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    app::NewBusiness other;
+    other.name = "Karşı Lokanta";
+    other.city = "İzmir";
+    other.district = "Konak";
+    other.branches = {"Merkez"};
+    other.owner_email = "sahip@karsi.example";
+    other.owner_name = "Karşı Sahibi";
+    app::add_business(db(), other, std::string(kPassword), now_);
+  }
+};
+
+TEST_P(PackageRoutes, CreatesWithATenDigitNumberOnceAndListsTheOrder) {
+  Client c = working_client("sahip@karsi.example", port());
+  auto first = c.post(kPath, {{"order", order(" manual-1 ")}});
+  ASSERT_EQ(first.status, 201) << first.body;
+  auto stored = first.body_json()["order"];
+  EXPECT_EQ(stored["id"], "manual-1");
+  EXPECT_EQ(stored["velmorPosId"], "1000000001");
+  EXPECT_EQ(stored["statusText"], "Sipariş onay aşaması");
+  EXPECT_EQ(stored["products"][0]["name"]["tr"], "Lahmacun");
+
+  auto again = c.post(kPath, {{"order", order("manual-1")}});
+  EXPECT_EQ(again.status, 200);
+  EXPECT_EQ(again.body_json()["order"], stored);
+  auto second = c.post(kPath, {{"order", order("manual-2")}});
+  EXPECT_EQ(second.body_json()["order"]["velmorPosId"], "1000000002");
+
+  auto list = c.get(kPath).body_json()["orders"];
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0]["id"], "manual-1");
+
+  Client other = working_client(demo_.owner.email, port());
+  EXPECT_EQ(other.get(kPath).body_json()["orders"].size(), 0u);
+  EXPECT_EQ(patch(other, "manual-1", {{"statusId", 1}}).status, 404);
+}
+
+TEST_P(PackageRoutes, RefusesDamagedOrdersAndChangesNothing) {
+  Client c = working_client("sahip@karsi.example", port());
+  for (const auto& bad : {json{{"order", order("sample-1")}}, json{{"order", order("  ")}}, json{{"order", "x"}},
+                          json{{"order", order("x", 9'000'000'000'000'000)}}, json::object()}) {
+    EXPECT_EQ(c.post(kPath, bad).status, 400) << bad.dump();
+  }
+  json no_number = order("y");
+  no_number.erase("orderNumber");
+  EXPECT_EQ(c.post(kPath, {{"order", no_number}}).status, 400);
+  EXPECT_EQ(c.send(bhttp::verb::post, kPath, "{not json").status, 400);
+  EXPECT_EQ(c.get(kPath).body_json()["orders"].size(), 0u);
+}
+
+TEST_P(PackageRoutes, StepsForwardOrCancelsAndNeverGoesBack) {
+  Client c = working_client("sahip@karsi.example", port());
+  ASSERT_EQ(c.post(kPath, {{"order", order("o-1")}}).status, 201);
+  EXPECT_EQ(patch(c, "o-1", {{"statusId", 2}}).status, 409);
+  auto one = patch(c, "o-1", {{"statusId", 1}});
+  ASSERT_EQ(one.status, 200) << one.body;
+  EXPECT_EQ(one.body_json()["order"]["statusText"], "Hazırlanıyor");
+  // Several computers move orders along side by side: the same step again is answered, not refused.
+  EXPECT_EQ(patch(c, "o-1", {{"statusId", 1}}).status, 200);
+  EXPECT_EQ(patch(c, "o-1", {{"statusId", 2}}).body_json()["order"]["statusText"], "hazırlandı");
+  EXPECT_EQ(patch(c, "o-1", {{"statusId", 1}}).status, 409);
+  EXPECT_EQ(patch(c, "o-1", {{"statusId", 3}}).body_json()["order"]["statusText"], "yolda");
+  EXPECT_EQ(patch(c, "o-1", {{"statusId", 4}}).body_json()["order"]["statusText"], "teslim edildi");
+  EXPECT_EQ(patch(c, "o-1", {{"statusId", 5}}).status, 409);
+
+  ASSERT_EQ(c.post(kPath, {{"order", order("o/2")}}).status, 201);
+  EXPECT_EQ(patch(c, "o-2", {{"statusId", 5}}).status, 404);
+  EXPECT_EQ(patch(c, "o%2F2", {{"statusId", 5}, {"rejectionReason", "nope"}}).status, 400);
+  EXPECT_EQ(patch(c, "o%2F2", {{"statusId", 0}}).status, 400);
+  EXPECT_EQ(patch(c, "o%2F2", {{"statusId", 1.5}}).status, 400);
+  auto cancelled = patch(c, "o%2F2", {{"statusId", 5}, {"rejectionReason", "too_busy"}});
+  ASSERT_EQ(cancelled.status, 200) << cancelled.body;
+  EXPECT_EQ(cancelled.body_json()["order"]["statusText"], "iptal edildi");
+  EXPECT_EQ(cancelled.body_json()["order"]["rejectionReason"], "too_busy");
+
+  // Finished orders leave the board's list after a day; unfinished ones never do.
+  ASSERT_EQ(c.post(kPath, {{"order", order("o-3", 1'000)}}).status, 201);
+  EXPECT_EQ(c.get(kPath).body_json()["orders"].size(), 3u);
+  advance_ms(25LL * 60 * 60 * 1000);
+  c = working_client("sahip@karsi.example", port());  // the login of a day ago has expired
+  auto board = c.get(kPath).body_json()["orders"];
+  ASSERT_EQ(board.size(), 1u);
+  EXPECT_EQ(board[0]["id"], "o-3");
+}
+
+TEST_P(PackageRoutes, ListsTheOrdersOfAPeriod) {
+  Client c = working_client("sahip@karsi.example", port());
+  const std::int64_t march14 = 1741968300000;  // 2025-03-14T16:05:00Z
+  ASSERT_EQ(c.post(kPath, {{"order", order("a", march14)}}).status, 201);
+  ASSERT_EQ(c.post(kPath, {{"order", order("b", march14 + 86'400'000)}}).status, 201);
+  auto day = c.get(kPath + "?from=2025-03-14T00%3A00%3A00.000Z&to=2025-03-14T23%3A59%3A59.999Z");
+  ASSERT_EQ(day.status, 200) << day.body;
+  ASSERT_EQ(day.body_json()["orders"].size(), 1u);
+  EXPECT_EQ(day.body_json()["orders"][0]["id"], "a");
+  EXPECT_EQ(c.get(kPath + "?from=2025-03-16T00:00:00Z&to=2025-03-14T00:00:00Z").status, 400);
+  EXPECT_EQ(c.get(kPath + "?from=d%C3%BCn&to=2025-03-14T00:00:00Z").status, 400);
+  EXPECT_EQ(c.get(kPath + "?from=2025-03-14T00:00:00Z").status, 400);
+}
+
+TEST_P(PackageRoutes, TheStandInDeliversPlatformOrdersInBothDialects) {
+  Client c = working_client("sahip@karsi.example", port());
+  auto session = c.get("/auth/business/session").body_json();
+  std::string restaurant = session["restaurants"][0]["id"];
+  auto ids = packages::inject_platform_orders(db(), restaurant, 12, now_.load(), 7);
+  ASSERT_EQ(ids.size(), 12u);
+  auto orders = c.get(kPath).body_json()["orders"];
+  ASSERT_EQ(orders.size(), 12u);
+  std::set<std::string> platforms, numbers;
+  int turkish = 0;
+  for (const auto& o : orders) {
+    numbers.insert(o["velmorPosId"].get<std::string>());
+    if (o.contains("siparisNo")) {
+      ++turkish;
+      EXPECT_EQ(o["statusId"], 0);
+      EXPECT_EQ(o["status"], "Sipariş onay aşaması");
+      platforms.insert(o["platform"].get<std::string>());
+    } else {
+      EXPECT_EQ(o["statusText"], "Sipariş onay aşaması");
+      platforms.insert(o["orderSource"]["platform"].get<std::string>());
+    }
+  }
+  EXPECT_EQ(turkish, 4);
+  EXPECT_EQ(numbers.size(), 12u);
+  EXPECT_GE(platforms.size(), 3u);
+  // A Turkish-dialect order moves along like any other and keeps its dialect.
+  std::string turkish_id;
+  for (const auto& o : orders)
+    if (o.contains("siparisNo")) turkish_id = o["id"];
+  auto moved = patch(c, turkish_id, {{"statusId", 1}}).body_json()["order"];
+  EXPECT_EQ(moved["statusId"], 1);
+  EXPECT_EQ(moved["status"], "Hazırlanıyor");
+  EXPECT_FALSE(moved.contains("statusText"));
+  // The same seed gives the same orders.
+  EXPECT_EQ(packages::sample_platform_orders(3, 1000, 9), packages::sample_platform_orders(3, 1000, 9));
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, PackageRoutes, ::testing::Values("sqlite", "postgres"), db_name);
+
+TEST(IsoTime, ReadsTheTextsTheInterfaceSends) {
+  using packages::parse_iso_time;
+  EXPECT_EQ(parse_iso_time("2025-03-14T16:05:00.000Z"), 1741968300000);
+  EXPECT_EQ(parse_iso_time("2025-03-14T19:05:00+03:00"), 1741968300000);
+  EXPECT_EQ(parse_iso_time("1970-01-01T00:00:00.5Z"), 500);
+  EXPECT_EQ(parse_iso_time("2024-02-29T00:00Z"), 1709164800000);
+  for (const char* bad : {"", "2025-02-29T00:00:00Z", "2025-03-14", "2025-03-14T16:05:00", "2025-13-01T00:00:00Z",
+                          "2025-03-14T16:05:00Zx", "2025-03-14T24:00:00Z", "2025-03-14T16:05:00.Z"}) {
+    EXPECT_FALSE(parse_iso_time(bad).has_value()) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace velmor::test
