@@ -4,6 +4,7 @@ import type { ComponentType } from "react";
 import type { SectionProps } from "../core/shell/sections";
 import type { ThemeSettings } from "../core/theme";
 import { PaymentMethodsPage } from "../tables/PaymentMethodsPage";
+import { UsersPage } from "./users/UsersPage";
 
 export type SettingsSectionId =
   | "appearance"
@@ -46,4 +47,5 @@ export interface SettingsSectionProps extends Omit<SectionProps, "onBack"> {
 
 export const settingsViews: Partial<Record<SettingsSectionId, ComponentType<SettingsSectionProps>>> = {
   payments: PaymentMethodsPage,
+  users: UsersPage,
 };
