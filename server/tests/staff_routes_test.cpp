@@ -47,7 +47,8 @@ protected:
   }
 
   std::string user_id_of(Client& c, const std::string& email) {
-    for (const auto& u : c.get(kStaff).body_json()["users"])
+    const json list = c.get(kStaff).body_json();
+    for (const auto& u : list["users"])
       if (u["email"] == email) return u["userId"];
     return "";
   }
@@ -198,7 +199,8 @@ TEST_P(StaffRoutes, RestaurantsAreIsolated) {
   auto refused = patch(other, kStaff + "/" + our_waiter,
                        {{"name", "X Y"}, {"email", demo_.waiter.email}, {"managerPin", "1111"}});
   EXPECT_EQ(refused.status, 404);
-  for (const auto& u : other.get(kStaff).body_json()["users"]) EXPECT_NE(u["userId"], our_waiter);
+  const json theirs = other.get(kStaff).body_json();
+  for (const auto& u : theirs["users"]) EXPECT_NE(u["userId"], our_waiter);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, StaffRoutes, ::testing::Values("sqlite", "postgres"), db_name);
