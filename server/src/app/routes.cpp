@@ -1,6 +1,7 @@
 #include "app/routes.h"
 
 #include "auth/session_routes.h"
+#include "realtime/realtime_routes.hpp"
 #include "packages/package_routes.h"
 #include "tables/table_routes.h"
 #include "staff/staff_routes.h"
@@ -11,6 +12,7 @@ namespace velmor::app {
 // data other computers must see calls services.signal_change(restaurant_id, area).
 void register_routes(http::Router& router, Services& services, [[maybe_unused]] const Config& config) {
   auth::register_session_routes(router, services);
+  realtime::register_realtime_routes(router, services, config.database_url);
   packages::register_package_routes(router, services);
   tables::register_table_routes(router, services);
   staff::register_staff_routes(router, services);

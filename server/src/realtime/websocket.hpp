@@ -30,7 +30,8 @@ class WsConnection : public WsTransport, public std::enable_shared_from_this<WsC
     auto connection = std::shared_ptr<WsConnection>(
         new WsConnection(engine, std::move(stream), std::string(request.target()), std::move(remote_address)));
     connection->owner_ = std::move(owner);
-    connection->accept(std::move(request));
+    connection->request_ = std::move(request);
+    connection->accept();
   }
 
   void send(std::string text) override {
@@ -56,7 +57,8 @@ class WsConnection : public WsTransport, public std::enable_shared_from_this<WsC
   WsConnection(Engine& engine, NextLayer&& stream, std::string target, std::string remote_address)
       : engine_(engine), ws_(std::move(stream)), target_(std::move(target)), remote_(std::move(remote_address)) {}
 
-  void accept(Request&& request) {
+  void accept() {
+    const Request& request = request_;
     namespace http = boost::beast::http;
     namespace websocket = boost::beast::websocket;
     if (auto refusal = engine_.ws_check(target_, remote_)) {
@@ -140,6 +142,7 @@ class WsConnection : public WsTransport, public std::enable_shared_from_this<WsC
   std::string target_;
   std::string remote_;
   std::string sid_;
+  Request request_;  // kept until the handshake answer is written
   boost::beast::flat_buffer buffer_;
   std::mutex mutex_;
   std::deque<std::string> queue_;  // front is being written while writing_
