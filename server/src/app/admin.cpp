@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include "auth/crypto.h"
+#include "catalog/demo_catalog.h"
 
 namespace velmor::app {
 
@@ -44,6 +45,7 @@ DemoResult seed_demo(db::Database& db, const std::string& owner_email_in, const 
     }
     if (find_user_by_email(tx, waiter_email)) throw AdminError("Demo garson hesabı zaten var: " + waiter_email);
     auto restaurant = create_restaurant(tx, "Demo Restoran", "", "İstanbul", "Kadıköy", now);
+    catalog::seed_demo_catalog(tx, restaurant.id, now);
     auto b1 = create_branch(tx, restaurant.id, "Merkez Şube", 0, now);
     create_branch(tx, restaurant.id, "Moda Şube", 1, now);
     auto owner = create_user(tx, owner_email, "Demo Yönetici", owner_hash, now);

@@ -2,6 +2,7 @@
 
 #include "auth/session_routes.h"
 #include "realtime/realtime_routes.hpp"
+#include "catalog/catalog_routes.h"
 #include "packages/package_routes.h"
 #include "tables/table_routes.h"
 #include "staff/staff_routes.h"
@@ -13,6 +14,7 @@ namespace velmor::app {
 void register_routes(http::Router& router, Services& services, [[maybe_unused]] const Config& config) {
   auth::register_session_routes(router, services);
   realtime::register_realtime_routes(router, services, config.database_url);
+  catalog::register_catalog_routes(router, services);
   packages::register_package_routes(router, services);
   tables::register_table_routes(router, services);
   staff::register_staff_routes(router, services);

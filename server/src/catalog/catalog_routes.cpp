@@ -1,0 +1,89 @@
+#include "catalog/catalog_routes.h"
+
+#include <limits>
+
+#include "catalog/catalog_store.h"
+
+namespace velmor::catalog {
+
+using http::Access;
+using http::HttpError;
+using http::RequestContext;
+using http::Response;
+using http::Status;
+using http::Verb;
+
+namespace {
+
+// A whole menu travels in one request; 2,000 products with pictures stay far below this.
+constexpr std::size_t kCatalogBodyLimit = 8 * 1024 * 1024;
+// A catalog nests about ten levels; anything far deeper is not a catalog and would
+// only cost stack when it is written back out.
+constexpr int kMaxDepth = 32;
+
+const char* const kInvalidCatalog = "Geçersiz katalog.";
+
+struct TooDeep {};
+
+// Keeps the key order and values of what the interface sent.
+nlohmann::ordered_json parse_body(const std::string& body) {
+  nlohmann::ordered_json::parser_callback_t guard = [](int depth, nlohmann::ordered_json::parse_event_t,
+                                                        nlohmann::ordered_json&) {
+    if (depth > kMaxDepth) throw TooDeep{};
+    return true;
+  };
+  try {
+    auto parsed = nlohmann::ordered_json::parse(body, guard, false);
+    if (parsed.is_discarded()) throw HttpError(Status::bad_request, kInvalidCatalog);
+    return parsed;
+  } catch (const TooDeep&) {
+    throw HttpError(Status::bad_request, kInvalidCatalog);
+  }
+}
+
+Response catalog_answer(Status status, const CatalogCopy& copy) {
+  // The stored list is already JSON text: answer it as it is.
+  Response res = http::json_response(status, http::json::object());
+  res.body() = "{\"revision\":" + std::to_string(copy.revision) + ",\"categories\":" + copy.categories_json + "}";
+  res.prepare_payload();
+  return res;
+}
+
+Response get_catalog(app::Services& s, RequestContext& ctx) {
+  return catalog_answer(Status::ok, load_catalog(s.db, ctx.restaurant_id()));
+}
+
+Response put_catalog(app::Services& s, RequestContext& ctx) {
+  auto body = parse_body(ctx.request.body());
+  if (!body.is_object()) throw HttpError(Status::bad_request, kInvalidCatalog);
+  auto revision = body.find("revision");
+  auto categories = body.find("categories");
+  if (revision == body.end() || !(revision->is_number_unsigned() || revision->is_number_integer()) ||
+      categories == body.end() || !categories->is_array()) {
+    throw HttpError(Status::bad_request, kInvalidCatalog);
+  }
+  auto base = revision->get<std::int64_t>();
+  if (base < 0 || (revision->is_number_unsigned() &&
+                   revision->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))) {
+    throw HttpError(Status::bad_request, kInvalidCatalog);
+  }
+  for (const auto& category : *categories) {
+    if (!category.is_object()) throw HttpError(Status::bad_request, kInvalidCatalog);
+  }
+  auto outcome = save_catalog(s.db, ctx.restaurant_id(), base, categories->dump(), s.now());
+  if (!outcome.saved) return catalog_answer(Status::conflict, outcome.current);
+  return http::json_response(Status::ok, {{"revision", outcome.current.revision}});
+}
+
+}  // namespace
+
+void register_catalog_routes(http::Router& router, app::Services& services) {
+  auto& s = services;
+  router.add(Verb::get, "/auth/business/catalog", {Access::restaurant},
+             [&s](RequestContext& c) { return get_catalog(s, c); });
+  http::RouteOptions put_options{Access::restaurant};
+  put_options.body_limit = kCatalogBodyLimit;
+  router.add(Verb::put, "/auth/business/catalog", put_options, [&s](RequestContext& c) { return put_catalog(s, c); });
+}
+
+}  // namespace velmor::catalog

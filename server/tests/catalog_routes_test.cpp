@@ -1,0 +1,214 @@
+// The catalog endpoints through real HTTP, on both databases: revision check,
+// 409 with the server's copy, refusals that change nothing, restaurant isolation.
+#include <algorithm>
+#include <thread>
+
+#include "app/admin.h"
+#include "catalog/demo_catalog.h"
+#include "support.h"
+
+namespace velmor::test {
+namespace {
+
+const std::string kPath = "/auth/business/catalog";
+
+// Logs in and chooses the account's first restaurant and branch.
+Client working_client(const std::string& email, unsigned short port) {
+  Client c(port);
+  auto s = c.post("/auth/business/login", {{"email", email}, {"password", "demo-sifre-123"}, {"remember", true}});
+  EXPECT_EQ(s.status, 200) << s.body;
+  auto session = s.body_json();
+  const auto& r = session["restaurants"][0];
+  json branch = r["branches"].empty() ? json(nullptr) : r["branches"][0]["id"];
+  auto a = c.post("/auth/business/context", {{"restaurantId", r["id"]}, {"branchId", branch}});
+  EXPECT_EQ(a.status, 200) << a.body;
+  return c;
+}
+
+Answer put(Client& c, const std::string& body) { return c.send(bhttp::verb::put, kPath, body); }
+
+Answer put(Client& c, std::int64_t revision, const json& categories) {
+  return put(c, json{{"revision", revision}, {"categories", categories}}.dump());
+}
+
+// Sends only the head of a PUT announcing a body of `length` bytes and reads the answer.
+bhttp::response<bhttp::string_body> announce_put(unsigned short port, const Client& c, std::size_t length) {
+  boost::asio::io_context io;
+  beast::tcp_stream stream(io);
+  stream.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port));
+  std::string head = "PUT " + kPath + " HTTP/1.1\r\nHost: 127.0.0.1\r\nx-velmor-pos: 1\r\n"
+                     "Content-Type: application/json\r\nContent-Length: " + std::to_string(length) + "\r\nCookie: ";
+  std::string cookies;
+  for (const auto& [k, v] : c.cookies) cookies += (cookies.empty() ? "" : "; ") + k + "=" + v;
+  head += cookies + "\r\n\r\n";
+  boost::asio::write(stream, boost::asio::buffer(head));
+  beast::flat_buffer buffer;
+  bhttp::response<bhttp::string_body> res;
+  bhttp::read(stream, buffer, res);
+  return res;
+}
+
+json menu(const std::string& product, double price) {
+  return json::array({{{"id", "kat-1"},
+                       {"name", "Kebaplar"},
+                       {"products", json::array({{{"id", product}, {"name", product}, {"price", price}}})}}});
+}
+
+class CatalogRoutes : public ServerFixture {
+protected:
+  void SetUp() override {
+    ServerFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    app::NewBusiness other;
+    other.name = "Karşı Lokanta";
+    other.city = "İzmir";
+    other.district = "Konak";
+    other.branches = {"Merkez"};
+    other.owner_email = "sahip@karsi.example";
+    other.owner_name = "Karşı Sahibi";
+    app::add_business(db(), other, std::string(kPassword), now_);
+  }
+};
+
+TEST_P(CatalogRoutes, StartsEmptyThenSavesByRevisionAndAnswersConflictsWithTheServersCopy) {
+  Client c = working_client("sahip@karsi.example", port());
+  auto first = c.get(kPath);
+  ASSERT_EQ(first.status, 200) << first.body;
+  EXPECT_EQ(first.body_json(), (json{{"revision", 0}, {"categories", json::array()}}));
+
+  // Stored as sent: key order and unknown fields come back unchanged.
+  const std::string sent =
+      R"([{"name":"Kebaplar","id":"kat-1","products":[{"price":420,"name":"Adana","id":"p1","extra":{"b":1,"a":2}}]}])";
+  auto saved = put(c, R"({"revision":0,"categories":)" + sent + "}");
+  ASSERT_EQ(saved.status, 200) << saved.body;
+  EXPECT_EQ(saved.body_json(), (json{{"revision", 1}}));
+  auto read = c.get(kPath);
+  EXPECT_EQ(read.body, R"({"revision":1,"categories":)" + sent + "}");
+
+  // Another device still at revision 0 (or ahead of the server) is told what the server holds.
+  for (std::int64_t stale : {0, 2, 7}) {
+    auto conflict = put(c, stale, menu("p2", 99));
+    EXPECT_EQ(conflict.status, 409) << stale;
+    EXPECT_EQ(conflict.body, R"({"revision":1,"categories":)" + sent + "}");
+  }
+
+  auto next = put(c, 1, menu("p1", 430.5));
+  ASSERT_EQ(next.status, 200) << next.body;
+  EXPECT_EQ(next.body_json()["revision"], 2);
+  auto now = c.get(kPath).body_json();
+  EXPECT_EQ(now["revision"], 2);
+  EXPECT_EQ(now["categories"], menu("p1", 430.5));
+
+  // An empty list is a catalog too.
+  EXPECT_EQ(put(c, 2, json::array()).status, 200);
+  EXPECT_EQ(c.get(kPath).body_json(), (json{{"revision", 3}, {"categories", json::array()}}));
+}
+
+TEST_P(CatalogRoutes, RefusesBadBodiesAndChangesNothing) {
+  Client c = working_client("sahip@karsi.example", port());
+  ASSERT_EQ(put(c, 0, menu("p1", 10)).status, 200);
+
+  std::string deep(200, '[');
+  deep += std::string(200, ']');
+  const std::vector<std::string> bad = {
+      "kebap",
+      "[]",
+      R"({"categories":[]})",
+      R"({"revision":1})",
+      R"({"revision":-1,"categories":[]})",
+      R"({"revision":1.5,"categories":[]})",
+      R"({"revision":"1","categories":[]})",
+      R"({"revision":18446744073709551615,"categories":[]})",
+      R"({"revision":1,"categories":{"id":"kat-1"}})",
+      R"({"revision":1,"categories":[1,2]})",
+      R"({"revision":1,"categories":[{"id":"k","products":)" + deep + "}]}",
+  };
+  for (const auto& body : bad) {
+    auto a = put(c, body);
+    EXPECT_EQ(a.status, 400) << body.substr(0, 80);
+    EXPECT_EQ(a.body_json()["message"], "Geçersiz katalog.") << body.substr(0, 80);
+  }
+
+  // A menu far beyond any restaurant's size is refused from its declared length, unread.
+  auto too_big = announce_put(port(), c, 9 * 1024 * 1024);
+  EXPECT_EQ(too_big.result_int(), 413u);
+  EXPECT_FALSE(json::parse(too_big.body(), nullptr, false)["message"].get<std::string>().empty());
+
+  EXPECT_EQ(c.get(kPath).body_json(), (json{{"revision", 1}, {"categories", menu("p1", 10)}}));
+}
+
+TEST_P(CatalogRoutes, EachRestaurantHasItsOwnCatalog) {
+  Client other = working_client("sahip@karsi.example", port());
+  Client owner = working_client("owner@demo.velmor", port());
+  Client waiter = working_client("garson@demo.velmor", port());
+
+  auto demo = owner.get(kPath).body_json();
+  ASSERT_EQ(demo["revision"], 1);  // the demo menu
+  // Waiters count stock down on order entry, so they save the catalog too.
+  ASSERT_EQ(put(waiter, 1, menu("demo-urun", 5)).status, 200);
+  EXPECT_EQ(owner.get(kPath).body_json()["categories"], menu("demo-urun", 5));
+
+  // The other business neither sees nor changes the demo business's catalog.
+  EXPECT_EQ(other.get(kPath).body_json(), (json{{"revision", 0}, {"categories", json::array()}}));
+  auto conflict = put(other, 2, menu("karsi", 1));
+  EXPECT_EQ(conflict.status, 409);
+  EXPECT_EQ(conflict.body_json(), (json{{"revision", 0}, {"categories", json::array()}}));
+  ASSERT_EQ(put(other, 0, menu("karsi", 1)).status, 200);
+  EXPECT_EQ(owner.get(kPath).body_json(), (json{{"revision", 2}, {"categories", menu("demo-urun", 5)}}));
+  EXPECT_EQ(other.get(kPath).body_json(), (json{{"revision", 1}, {"categories", menu("karsi", 1)}}));
+
+  // Not logged in, or no business chosen yet.
+  Client anonymous = client();
+  EXPECT_EQ(anonymous.get(kPath).status, 401);
+  EXPECT_EQ(put(anonymous, 0, json::array()).status, 401);
+  Client unchosen = client();
+  ASSERT_EQ(login(unchosen, "owner@demo.velmor").status, 200);
+  EXPECT_EQ(unchosen.get(kPath).status, 403);
+}
+
+TEST_P(CatalogRoutes, OnlyOneOfConcurrentSavesOnTheSameRevisionWins) {
+  Client setup = working_client("sahip@karsi.example", port());
+  ASSERT_EQ(put(setup, 0, menu("p0", 1)).status, 200);
+
+  constexpr int kDevices = 6;
+  std::vector<int> statuses(kDevices);
+  std::vector<std::thread> threads;
+  std::vector<Client> devices;
+  for (int i = 0; i < kDevices; ++i) devices.push_back(working_client("sahip@karsi.example", port()));
+  for (int i = 0; i < kDevices; ++i) {
+    threads.emplace_back([&, i] { statuses[i] = put(devices[i], 1, menu("p" + std::to_string(i), i)).status; });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 200), 1);
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 409), kDevices - 1);
+  EXPECT_EQ(setup.get(kPath).body_json()["revision"], 2);
+}
+
+TEST_P(CatalogRoutes, DemoMenuIsARealisticTurkishMenu) {
+  Client owner = working_client("owner@demo.velmor", port());
+  auto demo = owner.get(kPath).body_json();
+  ASSERT_EQ(demo["revision"], 1);
+  const auto& categories = demo["categories"];
+  EXPECT_GE(categories.size(), 4u);
+  int with_portions = 0, with_removables = 0, with_sides = 0, counted = 0, with_barcode = 0;
+  for (const auto& category : categories) {
+    for (const auto& product : category["products"]) {
+      with_portions += product.contains("portions");
+      with_removables += product.contains("removables");
+      with_sides += product.contains("sideProductIds");
+      counted += product.contains("stock");
+      with_barcode += product.contains("barcode");
+    }
+  }
+  EXPECT_GT(with_portions, 0);
+  EXPECT_GT(with_removables, 0);
+  EXPECT_GT(with_sides, 0);
+  EXPECT_GT(counted, 0);
+  EXPECT_GT(with_barcode, 0);
+  EXPECT_EQ(json::parse(catalog::demo_catalog_json()), categories);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, CatalogRoutes, ::testing::Values("sqlite", "postgres"), db_name);
+
+}  // namespace
+}  // namespace velmor::test
