@@ -17,7 +17,15 @@ std::vector<std::string> CommandTable::names() const {
   return out;
 }
 
+void CommandTable::set_event_sink(EventSink sink) {
+  std::lock_guard lock(*sink_mutex_);
+  sink_ = std::move(sink);
+}
+
 void CommandTable::emit(const std::string& event, const std::string& payload_json) const {
+  // Held while delivering so a sink is never cleared under a running call; the
+  // window side's sink only queues to the window thread, so this stays short.
+  std::lock_guard lock(*sink_mutex_);
   if (sink_) sink_(event, payload_json);
 }
 

@@ -24,6 +24,8 @@
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,11 +62,13 @@ class CommandTable {
   const Command* find(std::string_view name) const;
   std::vector<std::string> names() const;
 
-  void set_event_sink(EventSink sink) { sink_ = std::move(sink); }
+  // The sink may be replaced (or cleared at shutdown) while a device thread emits.
+  void set_event_sink(EventSink sink);
   void emit(const std::string& event, const std::string& payload_json) const;
 
  private:
   std::map<std::string, Command, std::less<>> commands_;
+  std::unique_ptr<std::mutex> sink_mutex_ = std::make_unique<std::mutex>();  // keeps the table movable
   EventSink sink_;
 };
 
