@@ -34,7 +34,8 @@ protected:
     Client c = client();
     auto s = login(c, email, password);
     EXPECT_EQ(s.status, 200) << s.body;
-    const auto& r = s.body_json()["restaurants"][0];
+    const json session = s.body_json();
+    const auto& r = session["restaurants"][0];
     json branch = r["branches"].empty() ? json(nullptr) : r["branches"][0]["id"];
     auto a = c.post("/auth/business/context", {{"restaurantId", r["id"]}, {"branchId", branch}});
     EXPECT_EQ(a.status, 200) << a.body;
