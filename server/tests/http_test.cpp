@@ -140,11 +140,15 @@ TEST_P(HttpTest, BuiltInterfaceIsServedWithFallbacks) {
     EXPECT_EQ(a.header("Content-Type").rfind(k.type, 0), 0u) << k.path << ": " << a.header("Content-Type");
   }
   // API paths never fall back to the page.
-  for (std::string path : {"/auth/business/yok", "/auth/yok", "/socket.io/"}) {
+  for (std::string path : {"/auth/business/yok", "/auth/yok"}) {
     auto a = c.get(path);
     EXPECT_EQ(a.status, 404) << path;
     EXPECT_EQ(a.body_json()["message"], "Bulunamadı.");
   }
+  // The realtime channel answers a request without its protocol version itself.
+  auto channel = c.get("/socket.io/");
+  EXPECT_EQ(channel.status, 400);
+  EXPECT_EQ(channel.header("Content-Type").rfind("application/json", 0), 0u);
   EXPECT_EQ(c.post("/health").status, 405);
 }
 
