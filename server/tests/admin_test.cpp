@@ -1,5 +1,7 @@
 // Migrations and the operator commands' building blocks, on both databases.
 #include "support.h"
+#include "auth/recovery.h"
+#include "staff/staff_pins.h"
 
 namespace velmor::test {
 namespace {
@@ -48,6 +50,11 @@ TEST_P(AdminTest, BusinessesAndUsersAreAddedWithTheirRules) {
   app::NewBusiness b{"Çınar Lokantası", "", "Ankara", "Çankaya", {"Kızılay", "Bahçelievler"}, "Sahip@Cinar.example", "Ayşe"};
   EXPECT_THROW(app::add_business(db(), b, std::nullopt, now_), app::AdminError);  // a new owner needs a password
   auto r = app::add_business(db(), b, std::string("cinar-sifre-1"), now_);
+  // The new owner gets a first staff PIN in the new restaurant.
+  auto pin = app::assign_new_pin(db(), r.code, b.owner_email, now_);
+  ASSERT_TRUE(staff::is_pin(pin));
+  staff::PinBook pins(auth::server_secret(db(), "staff-pin-key"));
+  db().transact([&](db::Tx& tx) { EXPECT_TRUE(pins.holder(tx, r.id, pin).has_value()); });
   EXPECT_TRUE(auth::is_restaurant_code(r.code));
 
   auto taken = b;

@@ -3,7 +3,9 @@
 #include <sodium.h>
 
 #include "auth/crypto.h"
+#include "auth/recovery.h"
 #include "catalog/demo_catalog.h"
+#include "staff/staff_pins.h"
 
 namespace velmor::app {
 
@@ -14,6 +16,22 @@ std::string generate_password() {
   std::string out;
   for (int i = 0; i < 14; ++i) out.push_back(alphabet[randombytes_uniform(static_cast<uint32_t>(alphabet.size()))]);
   return out;
+}
+
+std::string assign_new_pin(db::Database& db, const std::string& restaurant_code, const std::string& email,
+                           std::int64_t now) {
+  staff::PinBook pins(server_secret(db, "staff-pin-key"));
+  std::string pin;
+  db.transact([&](db::Tx& tx) {
+    auto restaurant = find_restaurant_by_code(tx, restaurant_code);
+    auto user = find_user_by_email(tx, normalize_email(email));
+    if (!restaurant || !user) throw AdminError("Personel pini verilemedi: işletme ya da hesap bulunamadı");
+    do {
+      pin = std::to_string(1000 + randombytes_uniform(9000));
+    } while (pins.taken_by_other(tx, restaurant->id, pin, user->id));
+    pins.set(tx, restaurant->id, user->id, pin, now);
+  });
+  return pin;
 }
 
 bool acceptable_password(const std::string& password) { return password.size() >= 8 && password.size() <= 256; }

@@ -31,6 +31,12 @@ struct DemoResult {
 DemoResult seed_demo(db::Database& db, const std::string& owner_email, const std::optional<std::string>& password,
                      std::int64_t now);
 
+// Gives the account (by e-mail) a random four-digit staff PIN that nobody in the
+// restaurant (by code) holds yet, and returns it. The owner-only screens open
+// with the owner's PIN, so a new business's owner needs one from the start.
+std::string assign_new_pin(db::Database& db, const std::string& restaurant_code, const std::string& email,
+                           std::int64_t now);
+
 struct NewBusiness {
   std::string name, code, city, district;
   std::vector<std::string> branches;

@@ -179,10 +179,14 @@ int run(std::vector<std::string> args) {
       return 0;
     }
     auto shown = [](const DemoAccount& a) { return a.password.empty() ? std::string("VELMOR_DEMO_PASSWORD") : a.password; };
+    auto owner_pin = assign_new_pin(*db, r.restaurant_code, r.owner.email, now);
+    auto waiter_pin = assign_new_pin(*db, r.restaurant_code, r.waiter.email, now);
     std::cout << "Demo işletmesi kuruldu: Demo Restoran (Restoran Id " << r.restaurant_code << ")\n"
-              << "  Yönetici  e-posta: " << r.owner.email << "   şifre: " << shown(r.owner) << "\n"
-              << "  Garson    e-posta: " << r.waiter.email << "   şifre: " << shown(r.waiter) << "\n";
-    if (!r.owner.password.empty()) std::cout << "Bu şifreler yalnızca şimdi gösterilir; not alın.\n";
+              << "  Yönetici  e-posta: " << r.owner.email << "   şifre: " << shown(r.owner)
+              << "   personel pini: " << owner_pin << "\n"
+              << "  Garson    e-posta: " << r.waiter.email << "   şifre: " << shown(r.waiter)
+              << "   personel pini: " << waiter_pin << "\n"
+              << "Bu bilgiler yalnızca şimdi gösterilir; not alın.\n";
     return 0;
   }
   if (command == "recovery-link") {
@@ -209,7 +213,10 @@ int run(std::vector<std::string> args) {
     bool exists = false;
     db->transact([&](db::Tx& tx) { exists = auth::find_user_by_email(tx, b.owner_email).has_value(); });
     auto r = add_business(*db, b, exists ? std::nullopt : read_password(), now);
-    std::cout << "İşletme eklendi: " << r.name << " (Restoran Id " << r.code << ")\n";
+    auto owner_pin = assign_new_pin(*db, r.code, b.owner_email, now);
+    std::cout << "İşletme eklendi: " << r.name << " (Restoran Id " << r.code << ")\n"
+              << "Yöneticinin personel pini: " << owner_pin
+              << " (yalnızca şimdi gösterilir; Kullanıcı Yönetimi'nden değiştirilebilir)\n";
     return 0;
   }
   if (command == "add-user") {
