@@ -59,14 +59,7 @@ protected:
   void SetUp() override {
     ServerFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    app::NewBusiness other;
-    other.name = "Karşı Lokanta";
-    other.city = "İzmir";
-    other.district = "Konak";
-    other.branches = {"Merkez"};
-    other.owner_email = "sahip@karsi.example";
-    other.owner_name = "Karşı Sahibi";
-    app::add_business(db(), other, std::string(kPassword), now_);
+    add_other_business();
   }
 };
 

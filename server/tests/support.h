@@ -200,6 +200,19 @@ protected:
     return c.post("/auth/business/login", {{"email", email}, {"password", password}, {"remember", true}});
   }
 
+  // A second business whose data the demo's users must never see.
+  static constexpr const char* kOtherOwner = "sahip@karsi.example";
+  void add_other_business() {
+    app::NewBusiness other;
+    other.name = "Karşı Lokanta";
+    other.city = "İzmir";
+    other.district = "Konak";
+    other.branches = {"Merkez"};
+    other.owner_email = kOtherOwner;
+    other.owner_name = "Karşı Sahibi";
+    app::add_business(db(), other, std::string(kPassword), now_);
+  }
+
   std::atomic<std::int64_t> now_{1'800'000'000'000};
   app::Config config_;
   app::DemoResult demo_;
