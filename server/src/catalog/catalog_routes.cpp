@@ -1,4 +1,5 @@
 #include "catalog/catalog_routes.h"
+#include "http/json_body.h"
 
 #include <limits>
 
@@ -23,24 +24,6 @@ constexpr int kMaxDepth = 32;
 
 const char* const kInvalidCatalog = "Geçersiz katalog.";
 
-struct TooDeep {};
-
-// Keeps the key order and values of what the interface sent.
-nlohmann::ordered_json parse_body(const std::string& body) {
-  nlohmann::ordered_json::parser_callback_t guard = [](int depth, nlohmann::ordered_json::parse_event_t,
-                                                        nlohmann::ordered_json&) {
-    if (depth > kMaxDepth) throw TooDeep{};
-    return true;
-  };
-  try {
-    auto parsed = nlohmann::ordered_json::parse(body, guard, false);
-    if (parsed.is_discarded()) throw HttpError(Status::bad_request, kInvalidCatalog);
-    return parsed;
-  } catch (const TooDeep&) {
-    throw HttpError(Status::bad_request, kInvalidCatalog);
-  }
-}
-
 Response catalog_answer(Status status, const CatalogCopy& copy) {
   // The stored list is already JSON text: answer it as it is.
   Response res = http::json_response(status, http::json::object());
@@ -54,8 +37,7 @@ Response get_catalog(app::Services& s, RequestContext& ctx) {
 }
 
 Response put_catalog(app::Services& s, RequestContext& ctx) {
-  auto body = parse_body(ctx.request.body());
-  if (!body.is_object()) throw HttpError(Status::bad_request, kInvalidCatalog);
+  auto body = http::parse_json_object(ctx.request.body(), kMaxDepth, kInvalidCatalog);
   auto revision = body.find("revision");
   auto categories = body.find("categories");
   if (revision == body.end() || !(revision->is_number_unsigned() || revision->is_number_integer()) ||

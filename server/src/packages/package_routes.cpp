@@ -1,4 +1,5 @@
 #include "packages/package_routes.h"
+#include "http/json_body.h"
 
 #include <cmath>
 #include <set>
@@ -34,22 +35,6 @@ const char* const kNotFound = "Sipariş bulunamadı.";
 const char* const kRefused = "Sipariş bu aşamaya geçirilemez.";
 
 const std::set<std::string> kReasons = {"out_of_stock", "restaurant_closed", "too_busy", "other"};
-
-struct TooDeep {};
-
-ojson parse_object(const std::string& body, const char* refusal) {
-  ojson::parser_callback_t guard = [](int depth, ojson::parse_event_t, ojson&) {
-    if (depth > kMaxDepth) throw TooDeep{};
-    return true;
-  };
-  try {
-    auto parsed = ojson::parse(body, guard, false);
-    if (parsed.is_discarded() || !parsed.is_object()) throw HttpError(Status::bad_request, refusal);
-    return parsed;
-  } catch (const TooDeep&) {
-    throw HttpError(Status::bad_request, refusal);
-  }
-}
 
 std::string trimmed(const std::string& s) {
   auto b = s.find_first_not_of(" \t\r\n");
@@ -106,7 +91,7 @@ Response get_packages(app::Services& s, RequestContext& ctx) {
 }
 
 Response post_package(app::Services& s, RequestContext& ctx) {
-  auto body = parse_object(ctx.request.body(), kInvalidOrder);
+  auto body = http::parse_json_object(ctx.request.body(), kMaxDepth, kInvalidOrder);
   auto order_it = body.find("order");
   if (order_it == body.end() || !order_it->is_object()) throw HttpError(Status::bad_request, kInvalidOrder);
   ojson order = *order_it;
@@ -129,7 +114,7 @@ Response post_package(app::Services& s, RequestContext& ctx) {
 }
 
 Response patch_status(app::Services& s, RequestContext& ctx) {
-  auto body = parse_object(ctx.request.body(), kInvalidStatus);
+  auto body = http::parse_json_object(ctx.request.body(), kMaxDepth, kInvalidStatus);
   auto status = status_field(body, "statusId", 1, 5);
   std::optional<std::string> reason;
   auto r = body.find("rejectionReason");

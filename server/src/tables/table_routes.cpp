@@ -1,4 +1,5 @@
 #include "tables/table_routes.h"
+#include "http/json_body.h"
 
 #include <cmath>
 #include <limits>
@@ -33,23 +34,6 @@ constexpr int kMaxDepth = 16;
 
 const char* const kInvalidLayout = "Geçersiz masa düzeni.";
 const char* const kInvalidChanges = "Geçersiz adisyon değişikliği.";
-
-struct TooDeep {};
-
-// Keeps the key order and values of what the interface sent.
-ojson parse_body(const std::string& body, const char* refusal) {
-  ojson::parser_callback_t guard = [](int depth, ojson::parse_event_t, ojson&) {
-    if (depth > kMaxDepth) throw TooDeep{};
-    return true;
-  };
-  try {
-    auto parsed = ojson::parse(body, guard, false);
-    if (parsed.is_discarded() || !parsed.is_object()) throw HttpError(Status::bad_request, refusal);
-    return parsed;
-  } catch (const TooDeep&) {
-    throw HttpError(Status::bad_request, refusal);
-  }
-}
 
 bool is_id(const ojson& value) {
   return value.is_string() && !value.get_ref<const std::string&>().empty() &&
@@ -163,7 +147,7 @@ Response get_tables(app::Services& s, RequestContext& ctx) {
 }
 
 Response put_layout(app::Services& s, RequestContext& ctx) {
-  auto body = parse_body(ctx.request.body(), kInvalidLayout);
+  auto body = http::parse_json_object(ctx.request.body(), kMaxDepth, kInvalidLayout);
   auto revision = body.find("revision");
   auto zones = body.find("zones");
   std::optional<std::int64_t> base;
@@ -179,7 +163,7 @@ Response put_layout(app::Services& s, RequestContext& ctx) {
 }
 
 Response post_tickets(app::Services& s, RequestContext& ctx) {
-  auto body = parse_body(ctx.request.body(), kInvalidChanges);
+  auto body = http::parse_json_object(ctx.request.body(), kMaxDepth, kInvalidChanges);
   auto list = body.find("changes");
   if (list == body.end() || !list->is_array() || list->size() > kMaxBatch) {
     throw HttpError(Status::bad_request, kInvalidChanges);
