@@ -14,7 +14,7 @@ stage() {
 stage "native tests" scripts/with-postgres.sh ctest --test-dir build --output-on-failure -j 2 --timeout 600
 stage "interface typecheck" npm run --silent typecheck
 stage "interface tests" npm run --silent test:ui
-stage "end-to-end tests" scripts/e2e.sh
+stage "end-to-end tests" scripts/with-postgres.sh scripts/e2e.sh
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "FAILED: ${failed[*]}"
