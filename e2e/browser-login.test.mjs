@@ -3,19 +3,11 @@
 // wrong password, the recovery link, and the waiter shell.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { spawn, spawnSync } from "node:child_process";
 import { randomBytes } from "node:crypto";
 import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { createServer } from "node:net";
 import { tmpdir } from "node:os";
-import { extname, join, resolve } from "node:path";
-import { setTimeout as sleep } from "node:timers/promises";
-import { chromium } from "playwright-core";
-
-const root = resolve(import.meta.dirname, "..");
-const buildDir = resolve(root, process.env.VELMOR_BUILD_DIR ?? "build");
-const serverBinary = join(buildDir, "server", "velmor-server");
-const dist = join(root, "ui", "dist");
+import { extname, join } from "node:path";
+import { dist, launchChromium, startServer, waitFor } from "./support.mjs";
 
 // Passwords reach the server only through the environment; each run makes its own.
 const secret = () => `E2e-${randomBytes(9).toString("base64url")}`;
@@ -23,74 +15,23 @@ const OWNER = { email: "owner@demo.velmor", password: secret() };
 const GARSON = { email: "garson@demo.velmor" };
 const CASHIER = { email: "kasa@kose.test", password: secret() };
 
-function freePort() {
-  return new Promise((done, fail) => {
-    const server = createServer();
-    server.on("error", fail);
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => done(port));
-    });
-  });
-}
-
-async function waitFor(check, what, attempts = 200) {
-  for (let i = 0; i < attempts; i++) {
-    try {
-      const value = await check();
-      if (value) return value;
-    } catch {
-      /* not yet */
-    }
-    await sleep(100);
-  }
-  throw new Error(`timed out waiting for ${what}`);
-}
-
 let work;
-let port;
-let origin;
 let databaseUrl;
 let server;
+let origin;
 let browser;
 
-function serverEnv(extra = {}) {
-  return {
-    ...process.env,
-    VELMOR_DATABASE_URL: databaseUrl,
-    VELMOR_LISTEN: `127.0.0.1:${port}`,
-    VELMOR_STATIC_DIR: dist,
-    VELMOR_PUBLIC_URL: origin,
-    ...extra,
-  };
-}
-
-function admin(args, extraEnv = {}) {
-  const run = spawnSync(serverBinary, args, { env: serverEnv(extraEnv), encoding: "utf8", input: "" });
-  assert.equal(run.status, 0, `velmor-server ${args[0]} failed:\n${run.stdout}\n${run.stderr}`);
-  return run.stdout;
-}
-
-async function startServer() {
-  const child = spawn(serverBinary, ["serve"], { env: serverEnv(), stdio: ["ignore", "pipe", "pipe"] });
-  let output = "";
-  child.stdout.on("data", (d) => (output += d));
-  child.stderr.on("data", (d) => (output += d));
-  child.log = () => output.slice(-4000);
-  server = child;
-  await waitFor(async () => (await fetch(`${origin}/health`)).ok, `the server to answer\n${output}`);
+// The offline case stops the server and starts it again on the same port.
+async function startOn(port) {
+  server = await startServer({ databaseUrl, port });
+  origin = server.origin;
 }
 
 async function stopServer() {
-  const child = server;
-  server = undefined;
-  if (!child || child.exitCode !== null || child.signalCode !== null) return;
-  const exit = new Promise((done) => child.once("exit", done));
-  child.kill("SIGTERM");
-  const timer = setTimeout(() => child.kill("SIGKILL"), 5000);
-  await exit;
-  clearTimeout(timer);
+  await server?.stop();
 }
+
+const admin = (args, extraEnv) => server.cli(args, extraEnv);
 
 async function newPage() {
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
@@ -106,35 +47,18 @@ async function logIn(page, email, password) {
 const homeShown = (page) => page.getByRole("button", { name: /Kasa İşlemleri/ }).waitFor();
 
 before(async () => {
-  assert.ok(existsSync(serverBinary), `server not built: ${serverBinary} (run make build)`);
   assert.ok(existsSync(join(dist, "index.html")), "interface not built (npm run build:ui)");
   work = mkdtempSync(join(tmpdir(), "velmor-browser-e2e-"));
-  port = await freePort();
-  origin = `http://127.0.0.1:${port}`;
   databaseUrl = `sqlite:${join(work, "velmor.db")}`;
+  await startOn();
 
-  admin(["migrate"]);
   admin(["seed-demo"], { VELMOR_DEMO_PASSWORD: OWNER.password });
   // The same owner also runs a second, single-branch business, so the choice screen lists two.
   admin(["add-business", "--name", "Köşe Kafe", "--code", "54321", "--city", "İzmir", "--district", "Konak", "--branch", "Merkez", "--owner-email", OWNER.email]);
   admin(["add-user", "--restaurant-code", "54321", "--email", CASHIER.email, "--name", "Kasa Bir", "--role", "kasa"], {
     VELMOR_PASSWORD: CASHIER.password,
   });
-
-  await startServer();
-  browser = await chromium.launch({
-    executablePath: "/usr/bin/chromium",
-    args: [
-      "--headless",
-      "--no-sandbox",
-      "--disable-gpu",
-      "--disable-quic",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-    ],
-  });
+  browser = await launchChromium();
 });
 
 after(async () => {
@@ -179,7 +103,7 @@ test("an owner logs in, chooses a restaurant with several branches and reaches h
     assert.equal(await page.locator(".vp-info-row", { hasText: "Sistem Durumu" }).locator("dd").textContent(), "Bağlantı Başarısız");
 
     // The server comes back: the next session check (15 s) replaces the cached session.
-    await startServer();
+    await startOn(server.port);
     await waitFor(
       async () => (await page.evaluate(() => JSON.parse(localStorage.getItem("velmor-pos-session-cache")).savedAt)) > savedBefore,
       "the server's session to replace the cached one",
