@@ -4,68 +4,14 @@
 // debugging port (Chromium 102: playwright-core with noDefaults).
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { spawn, spawnSync } from "node:child_process";
-import { mkdtempSync, rmSync, existsSync, readFileSync } from "node:fs";
-import { createServer } from "node:net";
+import { mkdtempSync, rmSync, existsSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { chromium } from "playwright-core";
+import { builtApiOrigin, freePort, hostBinary, startServer, started, stopped, waitFor } from "./support.mjs";
 
-const root = resolve(import.meta.dirname, "..");
-const buildDir = resolve(root, process.env.VELMOR_BUILD_DIR ?? "build");
-const hostBinary = join(buildDir, "host", "velmor_pos");
-const serverBinary = join(buildDir, "server", "velmor-server");
 const DEMO_PASSWORD = "Deneme-Sifre-2024";
-
-// The host's pages talk to the back-end origin fixed when it was built.
-function builtApiOrigin() {
-  const cache = join(buildDir, "CMakeCache.txt");
-  const line = existsSync(cache) && readFileSync(cache, "utf8").match(/^VELMOR_API_ORIGIN:STRING=(.*)$/m);
-  return line && line[1] ? line[1].trim() : "http://127.0.0.1:3001";
-}
-
-function freePort() {
-  return new Promise((done, fail) => {
-    const server = createServer();
-    server.on("error", fail);
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => done(port));
-    });
-  });
-}
-
-async function waitFor(check, what, attempts = 300) {
-  for (let i = 0; i < attempts; i++) {
-    try {
-      const value = await check();
-      if (value) return value;
-    } catch {
-      /* not yet */
-    }
-    await sleep(100);
-  }
-  throw new Error(`timed out waiting for ${what}`);
-}
-
-function started(command, args, env, name) {
-  const child = spawn(command, args, { env: { ...process.env, ...env }, stdio: ["ignore", "pipe", "pipe"] });
-  let output = "";
-  child.stdout.on("data", (d) => (output += d));
-  child.stderr.on("data", (d) => (output += d));
-  child.log = () => `--- ${name} output ---\n${output.slice(-4000)}`;
-  return child;
-}
-
-async function stopped(child) {
-  if (!child || child.exitCode !== null || child.signalCode !== null) return;
-  const exit = new Promise((done) => child.once("exit", done));
-  child.kill("SIGTERM");
-  const timer = setTimeout(() => child.kill("SIGKILL"), 5000);
-  await exit;
-  clearTimeout(timer);
-}
 
 let work;
 let server;
@@ -109,7 +55,7 @@ before(async () => {
 
 after(async () => {
   await stopHost();
-  await stopped(server);
+  await server?.stop();
   if (work) rmSync(work, { recursive: true, force: true });
 });
 
@@ -214,31 +160,19 @@ test("a crashed page is started again in the same window", async () => {
   }
 });
 
-async function startServer() {
+// The host's pages talk to the back-end origin fixed when it was built.
+async function serverAtBuiltOrigin() {
   const origin = new URL(builtApiOrigin());
-  assert.ok(existsSync(serverBinary), `server not built: ${serverBinary} (run make build)`);
   assert.ok(
     origin.protocol === "http:" && ["127.0.0.1", "localhost"].includes(origin.hostname),
     `the host was built for ${origin.origin}; this test starts a loopback server only`,
   );
-  const env = {
-    VELMOR_DATABASE_URL: `sqlite:${join(work, "velmor.db")}`,
-    VELMOR_LISTEN: `127.0.0.1:${origin.port || 80}`,
-    VELMOR_DEMO_PASSWORD: DEMO_PASSWORD,
-    VELMOR_STATIC_DIR: join(root, "ui", "dist"),
-  };
-  const seeded = spawnSync(serverBinary, ["seed-demo"], { env: { ...process.env, ...env }, encoding: "utf8" });
-  assert.equal(seeded.status, 0, `seed-demo failed:\n${seeded.stdout}\n${seeded.stderr}`);
-  server = started(serverBinary, ["serve"], env, "velmor-server");
-  try {
-    await waitFor(async () => (await fetch(`${origin.origin}/health`)).ok, `the server on ${origin.origin}`);
-  } catch (error) {
-    throw new Error(`${error.message} (is ${origin.host} taken by another server?)\n${server.log()}`);
-  }
+  server = await startServer({ databaseUrl: `sqlite:${join(work, "velmor.db")}`, port: Number(origin.port || 80) });
+  server.cli(["seed-demo"], { VELMOR_DEMO_PASSWORD: DEMO_PASSWORD });
 }
 
 test("in the host, a business user logs in against the server and reaches home", async () => {
-  await startServer();
+  await serverAtBuiltOrigin();
   await startHost({ VELMOR_PROFILE_DIR: join(work, "profile-login") });
   try {
     const email = page.getByLabel("E-posta");
@@ -267,9 +201,9 @@ test("in the host, a business user logs in against the server and reaches home",
     await page.getByRole("button", { name: /Kasa İşlemleri/ }).waitFor({ timeout: 30_000 });
   } catch (error) {
     await page.screenshot({ path: join(tmpdir(), "velmor-host-login-failure.png") }).catch(() => {});
-    throw new Error(`${error.message}\n${host.log()}\n${server.log()}`);
+    throw new Error(`${error.message}\n${host.log()}\n${server.child.log()}`);
   } finally {
     await stopHost();
-    await stopped(server);
+    await server.stop();
   }
 });
