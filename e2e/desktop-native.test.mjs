@@ -8,13 +8,10 @@ import assert from "node:assert/strict";
 import { spawn, spawnSync } from "node:child_process";
 import { appendFileSync, chmodSync, existsSync, mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { connect, createServer } from "node:net";
-import { join, resolve } from "node:path";
-import { setTimeout as sleep } from "node:timers/promises";
+import { join } from "node:path";
 import { chromium } from "playwright-core";
+import { buildDir, freePort, hostBinary, waitFor } from "./support.mjs";
 
-const root = resolve(import.meta.dirname, "..");
-const buildDir = resolve(root, process.env.VELMOR_BUILD_DIR ?? "build");
-const hostBinary = join(buildDir, "host", "velmor_pos");
 const cidLibrary = join(buildDir, "host", "cidshow", "x64", "libcid.so");
 
 // cupsd runs the backend as root from its own folders; without root or cupsd
@@ -22,32 +19,9 @@ const cidLibrary = join(buildDir, "host", "cidshow", "x64", "libcid.so");
 const cupsAvailable =
   process.getuid?.() === 0 && spawnSync("sh", ["-c", "command -v cupsd && command -v lpadmin"]).status === 0;
 
-async function waitFor(check, what, attempts = 300) {
-  for (let i = 0; i < attempts; i++) {
-    try {
-      const value = await check();
-      if (value) return value;
-    } catch {
-      /* not yet */
-    }
-    await sleep(100);
-  }
-  throw new Error(`timed out waiting for ${what}`);
-}
-
-function freePort() {
-  return new Promise((done, fail) => {
-    const server = createServer();
-    server.on("error", fail);
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => done(port));
-    });
-  });
-}
-
-// Each child leads its own process group, so stopping it also stops what it
-// started (the host's web engine processes, cupsd's backends).
+// Unlike the shared started/stopped, each child here leads its own process
+// group, so stopping it also stops what it started (the host's web engine
+// processes, cupsd's backends).
 const children = new Set();
 
 function started(command, args, env, name) {
