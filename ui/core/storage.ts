@@ -18,6 +18,7 @@ export const DEVICE_KEYS = {
 export const RESTAURANT_KEYS = {
   offlinePins: "velmor-pos-offline-pins",
   tableSync: "velmor-pos-table-sync",
+  kitchenTickets: "velmor-pos-kitchen-tickets",
   legacyOrders: "velmor-pos-orders",
   legacyZones: "velmor-pos-zones",
   catalog: "velmor-pos-catalog",
