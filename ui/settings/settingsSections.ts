@@ -3,6 +3,7 @@
 import type { ComponentType } from "react";
 import type { SectionProps } from "../core/shell/sections";
 import type { ThemeSettings } from "../core/theme";
+import { LayoutEditorPage } from "../tables/layoutEditor/LayoutEditorPage";
 import { PaymentMethodsPage } from "../tables/PaymentMethodsPage";
 import { UsersPage } from "./users/UsersPage";
 
@@ -46,6 +47,7 @@ export interface SettingsSectionProps extends Omit<SectionProps, "onBack"> {
 }
 
 export const settingsViews: Partial<Record<SettingsSectionId, ComponentType<SettingsSectionProps>>> = {
+  tables: LayoutEditorPage,
   payments: PaymentMethodsPage,
   users: UsersPage,
 };
