@@ -2,23 +2,31 @@
 // as text lines (stdout) and as a PNG picture of the paper.
 //   node ui/printing/tools/escposView.mjs receipt.bin [receipt.png]
 // Only the commands this system sends are understood; anything else is listed.
-import { execFileSync } from "node:child_process";
+import { spawn } from "node:child_process";
 import { readFileSync, writeFileSync } from "node:fs";
 import QRCode from "qrcode";
 
-const CP857 = {
-  128: "Ç", 129: "ü", 130: "é", 131: "â", 132: "ä", 133: "à", 135: "ç", 136: "ê", 137: "ë", 138: "è", 139: "ï",
-  140: "î", 141: "ı", 142: "Ä", 144: "É", 147: "ô", 148: "ö", 150: "û", 151: "ù", 152: "İ", 153: "Ö", 154: "Ü",
-  158: "Ş", 159: "ş", 166: "Ğ", 167: "ğ",
-};
+// The upper half of code page 857 (Turkish), bytes 128–255; "?" where the page has no character.
+const CP857_HIGH =
+  "ÇüéâäàåçêëèïîıÄÅÉæÆôöòûùİÖÜø£ØŞşáíóúñÑĞğ¿®¬½¼¡«»░▒▓│┤ÁÂÀ©╣║╗╝¢¥┐└┴┬├─┼ãÃ╚╔╩╦╠═╬¤ºªÊËÈ?ÍÎÏ┘┌█▄¦Ì▀" +
+  "ÓßÔÒõÕµ?×ÚÛÙìÿ¯´\u00ad±?¾¶§÷¸°¨·¹³²■\u00a0";
+
+/** The character a code page 857 byte prints. */
+export function cp857Char(byte) {
+  return byte < 128 ? String.fromCharCode(byte) : CP857_HIGH[byte - 128];
+}
+
+const EC_LEVELS = { 48: "L", 49: "M", 50: "Q", 51: "H" };
+const BASE_STYLE = { font: "A", doubleHeight: false, bold: false, align: "left" };
 
 /** Blocks of the paper: text lines with their style, pictures, QR codes, feeds, cuts and drawer pulses. */
 export function decode(bytes) {
   const blocks = [];
-  const style = { font: "A", doubleHeight: false, bold: false, align: "left" };
+  const style = { ...BASE_STYLE };
   let text = "";
   let qrData = null;
   let qrSize = 3;
+  let qrLevel = "M";
   let i = 0;
   const flush = () => {
     blocks.push({ type: "text", text, ...style });
@@ -30,7 +38,7 @@ export function decode(bytes) {
     if (b === 10) {
       flush();
       i += 1;
-    } else if (b === 27 && n1 === 64) i += 2;
+    } else if (b === 27 && n1 === 64) Object.assign(style, BASE_STYLE), (qrData = null), (i += 2);
     else if (b === 28 && n1 === 46) i += 2;
     else if (b === 27 && n1 === 116) i += 3;
     else if (b === 27 && n1 === 77) (style.font = bytes[i + 2] === 1 ? "B" : "A"), (i += 3);
@@ -51,14 +59,15 @@ export function decode(bytes) {
       const fn = bytes[i + 6];
       const body = bytes.slice(i + 8, i + 5 + length);
       if (fn === 67) qrSize = bytes[i + 7];
+      if (fn === 69) qrLevel = EC_LEVELS[bytes[i + 7]] ?? "M";
       if (fn === 80) qrData = new TextDecoder().decode(Uint8Array.from(body));
-      if (fn === 81 && qrData !== null) blocks.push({ type: "qr", data: qrData, size: qrSize, align: style.align });
+      if (fn === 81 && qrData !== null) blocks.push({ type: "qr", data: qrData, size: qrSize, level: qrLevel, align: style.align });
       i += 5 + length;
     } else if (b < 32) {
       blocks.push({ type: "unknown", byte: b });
       i += 1;
     } else {
-      text += b < 128 ? String.fromCharCode(b) : CP857[b] ?? "?";
+      text += cp857Char(b);
       i += 1;
     }
   }
@@ -78,6 +87,14 @@ export function toLines(blocks) {
     if (block.type === "unknown") return `[byte ${block.byte}]`;
     return `[${block.type}]`;
   });
+}
+
+function qrModules(block) {
+  try {
+    return QRCode.create(block.data, { errorCorrectionLevel: block.level ?? "M" }).modules;
+  } catch {
+    return null;
+  }
 }
 
 const escapeXml = (s) => s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
@@ -100,21 +117,33 @@ export function toSvg(blocks, paperDots = 576) {
     } else if (block.type === "image") {
       const x = block.align === "center" ? Math.floor((paperDots - block.width) / 2) : 0;
       const rowBytes = block.width / 8;
+      const dark = (r, c) => (block.data[r * rowBytes + (c >> 3)] ?? 0) & (0x80 >> (c & 7));
       for (let r = 0; r < block.height; r++) {
+        // One rectangle per run of dark dots keeps big logos small.
         for (let c = 0; c < block.width; c++) {
-          if (block.data[r * rowBytes + (c >> 3)] & (0x80 >> (c & 7))) parts.push(`<rect x="${x + c}" y="${y + r}" width="1" height="1"/>`);
+          if (!dark(r, c)) continue;
+          const start = c;
+          while (c + 1 < block.width && dark(r, c + 1)) c++;
+          parts.push(`<rect x="${x + start}" y="${y + r}" width="${c - start + 1}" height="1"/>`);
         }
       }
       y += block.height;
     } else if (block.type === "qr") {
-      const qr = QRCode.create(block.data, { errorCorrectionLevel: "M" });
-      const size = qr.modules.size;
-      const dot = block.size;
-      const x = block.align === "center" ? Math.floor((paperDots - size * dot) / 2) : 0;
-      for (let r = 0; r < size; r++) {
-        for (let c = 0; c < size; c++) if (qr.modules.get(r, c)) parts.push(`<rect x="${x + c * dot}" y="${y + r * dot}" width="${dot}" height="${dot}"/>`);
+      const modules = qrModules(block);
+      const dot = Math.max(1, Math.min(16, block.size || 3));
+      y += 4;
+      if (modules) {
+        const size = modules.size;
+        const x = block.align === "center" ? Math.floor((paperDots - size * dot) / 2) : 0;
+        for (let r = 0; r < size; r++) {
+          for (let c = 0; c < size; c++) if (modules.get(r, c)) parts.push(`<rect x="${x + c * dot}" y="${y + r * dot}" width="${dot}" height="${dot}"/>`);
+        }
+        y += size * dot;
+      } else {
+        // Data no QR code can hold: a real printer prints nothing; the picture says so.
+        parts.push(`<text x="0" y="${y + 20}" font-family="DejaVu Sans Mono, monospace" font-size="16">[karekod basılamaz]</text>`);
+        y += 24;
       }
-      y += size * dot;
     } else if (block.type === "feed") {
       y += block.lines * 24;
     } else if (block.type === "cut") {
@@ -125,6 +154,27 @@ export function toSvg(blocks, paperDots = 576) {
   return `<svg xmlns="http://www.w3.org/2000/svg" width="${paperDots}" height="${y + 10}"><rect width="100%" height="100%" fill="white"/><g fill="black">${parts.join("")}</g></svg>`;
 }
 
+/** Paper width in dots: 384 (58 mm) unless some line needs the 576 of 80 mm paper. */
+export function paperDots(blocks) {
+  const widest = Math.max(0, ...blocks.filter((b) => b.type === "text").map((b) => [...b.text].length * (b.font === "B" ? 9 : 12)));
+  return widest > 384 ? 576 : 384;
+}
+
+/** A PNG picture of the paper; rsvg-convert (librsvg2-bin) draws the SVG. */
+export function toPng(blocks) {
+  return new Promise((resolve, reject) => {
+    const child = spawn("rsvg-convert", ["--format", "png"], { stdio: ["pipe", "pipe", "pipe"] });
+    const out = [];
+    let errors = "";
+    child.stdout.on("data", (d) => out.push(d));
+    child.stderr.on("data", (d) => (errors += d));
+    child.on("error", (e) => reject(new Error(`rsvg-convert çalıştırılamadı (librsvg2-bin kurulu mu?): ${e.message}`)));
+    child.on("close", (code) => (code === 0 ? resolve(Buffer.concat(out)) : reject(new Error(`rsvg-convert: ${errors.trim() || code}`))));
+    child.stdin.on("error", () => {});
+    child.stdin.end(toSvg(blocks, paperDots(blocks)));
+  });
+}
+
 if (process.argv[1] && import.meta.url.endsWith(process.argv[1].split("/").pop())) {
   const [input, output] = process.argv.slice(2);
   if (!input) {
@@ -133,11 +183,5 @@ if (process.argv[1] && import.meta.url.endsWith(process.argv[1].split("/").pop()
   }
   const blocks = decode([...readFileSync(input)]);
   console.log(toLines(blocks).join("\n"));
-  if (output) {
-    const widest = Math.max(...blocks.filter((b) => b.type === "text").map((b) => [...b.text].length * (b.font === "B" ? 9 : 12)));
-    const svg = toSvg(blocks, widest > 384 ? 576 : 384);
-    const svgFile = `${output}.svg`;
-    writeFileSync(svgFile, svg);
-    execFileSync("rsvg-convert", ["-o", output, svgFile]);
-  }
+  if (output) writeFileSync(output, await toPng(blocks));
 }
