@@ -5,6 +5,7 @@
 import type { BusinessScope, BusinessSession, RestaurantAccess } from "./session";
 import type { ToastInput } from "./toasts";
 import { catalogShellTask } from "../catalog/sync";
+import { printAgentShellTask } from "../printing/printAgent";
 
 /** Stops what a task started. */
 export type StopTask = () => void;
@@ -42,7 +43,7 @@ export interface ShellTask {
 
 export const scopeTasks: ScopeTask[] = [];
 
-export const shellTasks: ShellTask[] = [catalogShellTask];
+export const shellTasks: ShellTask[] = [catalogShellTask, printAgentShellTask];
 
 /** Starts every task that applies and returns one action that stops them all; a failing start is skipped. */
 export function startAll<C>(starts: Array<(context: C) => StopTask>, context: C): StopTask {
