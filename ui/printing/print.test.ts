@@ -1,7 +1,11 @@
+import { readFileSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { RESTAURANT_KEYS, WINDOW_EVENTS } from "../core/storage";
 import { DESKTOP_ONLY_TEXT, NO_PRINTER_TEXT, printErrorText, printSheet, printTest, reportPrintError } from "./print";
 import { newPrinterRecord, type PrinterRecord } from "./printerRecords";
+import { PRINTER_SOUND_URL } from "./printSound";
 import { renderTicket } from "./renderTicket";
 import { layoutFor, tableSheet } from "./testSheets";
 
@@ -110,6 +114,17 @@ describe("printTest and errors", () => {
     await printTest("r1", kitchen, tableSheet(), "Örnek Restoran", layoutFor(80));
     expect(calls[0].args.data).toEqual(renderTicket(tableSheet(), layoutFor(80), kitchen, "Örnek Restoran", "kitchen", null));
     expect(play).toHaveBeenCalledTimes(1);
+  });
+
+  it("plays the MP3 that the build copies from assets/public", async () => {
+    desktop();
+    await printTest("r1", printer({ name: "Kasa", address: "a" }), tableSheet(), "", layoutFor(58));
+    const played = play.mock.contexts[0] as HTMLAudioElement;
+    expect(played.src.endsWith(`/${PRINTER_SOUND_URL}`)).toBe(true);
+    const file = readFileSync(join(dirname(fileURLToPath(import.meta.url)), "../../assets/public", PRINTER_SOUND_URL));
+    // An MP3 starts with an ID3 tag or a frame sync.
+    expect(file.subarray(0, 3).toString("latin1") === "ID3" || (file[0] === 0xff && (file[1] & 0xe0) === 0xe0)).toBe(true);
+    expect(file.length).toBeLessThan(16_000);
   });
 
   it("raises the print error event for the home shell", () => {
