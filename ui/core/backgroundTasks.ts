@@ -6,6 +6,7 @@ import type { BusinessScope, BusinessSession, RestaurantAccess } from "./session
 import type { ToastInput } from "./toasts";
 import { catalogShellTask } from "../catalog/sync";
 import { printAgentShellTask } from "../printing/printAgent";
+import { kitchenResendTask } from "../tables/orderEntry/kitchenSend";
 
 /** Stops what a task started. */
 export type StopTask = () => void;
@@ -43,7 +44,7 @@ export interface ShellTask {
 
 export const scopeTasks: ScopeTask[] = [];
 
-export const shellTasks: ShellTask[] = [catalogShellTask, printAgentShellTask];
+export const shellTasks: ShellTask[] = [catalogShellTask, printAgentShellTask, kitchenResendTask];
 
 /** Starts every task that applies and returns one action that stops them all; a failing start is skipped. */
 export function startAll<C>(starts: Array<(context: C) => StopTask>, context: C): StopTask {

@@ -2,7 +2,7 @@
 // order makes, grouping into an existing line, quantities and notes.
 
 import type { Category, Product } from "../../catalog/records";
-import { findProduct, isVisibleIn, unitPriceFor } from "../../catalog/rules";
+import { findProduct, isVisibleIn, unitPriceFor, type SalesChannel } from "../../catalog/rules";
 import type { CancelRecord, TicketLine } from "../ticket";
 
 export const NOTE_MAX = 140;
@@ -21,12 +21,12 @@ export function cleanNote(note: string): string {
   return note.trim().slice(0, NOTE_MAX).trim();
 }
 
-/** The product's side products that are themselves visible on tables, in the product's order. */
-export function visibleSides(catalog: readonly Category[], product: Product): Product[] {
+/** The product's side products that are themselves visible in the channel, in the product's order. */
+export function visibleSides(catalog: readonly Category[], product: Product, channel: SalesChannel = "table"): Product[] {
   const out: Product[] = [];
   for (const id of product.sideProductIds) {
     const side = findProduct(catalog, id);
-    if (side && isVisibleIn(side, "table")) out.push(side);
+    if (side && isVisibleIn(side, channel)) out.push(side);
   }
   return out;
 }
@@ -36,8 +36,10 @@ export function activeRemovables(product: Product) {
 }
 
 /** A product with nothing to choose is added with one tap. */
-export function hasOptions(catalog: readonly Category[], product: Product): boolean {
-  return product.portions.length > 0 || activeRemovables(product).length > 0 || visibleSides(catalog, product).length > 0;
+export function hasOptions(catalog: readonly Category[], product: Product, channel: SalesChannel = "table"): boolean {
+  return (
+    product.portions.length > 0 || activeRemovables(product).length > 0 || visibleSides(catalog, product, channel).length > 0
+  );
 }
 
 export function choicePrice(catalog: readonly Category[], product: Product, choice: Choice): number {

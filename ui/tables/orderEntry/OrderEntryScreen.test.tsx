@@ -1,0 +1,118 @@
+import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { getCatalog, resetCatalogStoreForTests, saveCatalog } from "../../catalog/store";
+import { normalizeCategories } from "../../catalog/records";
+import { getTickets, resetTableStores } from "../tableSync";
+import { OrderEntryScreen } from "./OrderEntryScreen";
+import { ProductOptionsDialog } from "./ProductOptionsDialog";
+import { fakePrintQueue, product, RESTAURANT, seedMenu, tickets } from "./testFixtures";
+
+
+beforeEach(() => {
+  vi.useFakeTimers({ shouldAdvanceTime: true });
+  seedMenu();
+});
+
+afterEach(() => {
+  resetTableStores();
+  resetCatalogStoreForTests();
+  vi.restoreAllMocks();
+  vi.useRealTimers();
+});
+
+function open() {
+  return render(<OrderEntryScreen restaurantId={RESTAURANT} table={{ id: "t1", name: "Masa 3" }} label="Bahçe / Masa 3" operator={{ name: "Ayşe" }} onClose={() => undefined} />);
+}
+
+const card = (name: string) => screen.getByText(name, { selector: ".vp-oe-card-name" }).closest("button")!;
+const ticketPanel = () => within(screen.getByRole("complementary", { name: "Adisyon" }));
+
+describe("order screen", () => {
+  it("lists the table's products with tabs and Turkish search; hidden products stay out", () => {
+    open();
+    expect(screen.getAllByRole("tab").map((t) => t.textContent)).toEqual(["Tümü", "Izgaralar", "İçecekler"]);
+    expect(screen.queryByText("Pilav")).toBeNull();
+    fireEvent.change(screen.getByPlaceholderText("Ürün ara..."), { target: { value: "ÇORBASI" } });
+    expect(screen.getAllByText(/Çorbası/, { selector: ".vp-oe-card-name" })).toHaveLength(1);
+    fireEvent.change(screen.getByPlaceholderText("Ürün ara..."), { target: { value: "IZGARA" } });
+    expect(screen.getByText("Aramanıza uygun ürün bulunamadı.")).toBeTruthy();
+    fireEvent.change(screen.getByPlaceholderText("Ürün ara..."), { target: { value: "" } });
+    fireEvent.click(screen.getByRole("tab", { name: "İçecekler" }));
+    expect(screen.getAllByRole("button").filter((b) => b.classList.contains("vp-oe-card"))).toHaveLength(1);
+    expect(within(card("Ayran")).getByText("☕")).toBeTruthy();
+  });
+
+  it("adds through the options dialog, edits a note, and sends one kitchen ticket carrying both dishes", async () => {
+    const submissions = fakePrintQueue();
+    open();
+    fireEvent.click(card("Mercimek Çorbası")); // nothing to choose: added at once
+    fireEvent.click(card("Adana Kebap"));
+    const dialog = within(screen.getByRole("dialog"));
+    fireEvent.click(dialog.getByRole("button", { name: /1,5 Porsiyon/ }));
+    fireEvent.click(dialog.getByRole("button", { name: "Soğan" }));
+    fireEvent.change(dialog.getByPlaceholderText("Örn. az pişmiş, soğansız… (mutfağa gider)"), { target: { value: "acısız" } });
+    fireEvent.click(dialog.getByRole("button", { name: /^Ekle · / }));
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(ticketPanel().getByText(/1,5 Porsiyon · Soğan · Not: acısız/)).toBeTruthy();
+    fireEvent.click(ticketPanel().getAllByRole("button", { name: "Not ekle" })[0]);
+    fireEvent.change(ticketPanel().getByPlaceholderText("Not yazın…"), { target: { value: "sıcak" } });
+    fireEvent.click(ticketPanel().getByRole("button", { name: "Kaydet" }));
+    expect(ticketPanel().getByText("2 ürün")).toBeTruthy();
+    await act(() => vi.advanceTimersByTimeAsync(6000));
+    expect(tickets(submissions)).toEqual([
+      [
+        ["Mercimek Çorbası", 1],
+        ["Adana Kebap", 1],
+      ],
+    ]);
+    expect(submissions[0].payload.siparis.siparisNo).toBe("Bahçe / Masa 3");
+    expect(submissions[0].payload.siparis.urunler[0].secimler).toEqual([{ ad: "Not: sıcak", fiyat: 0 }]);
+  });
+
+  it("shows the refusals as the notice: missing side, stock", () => {
+    open();
+    fireEvent.click(card("Köfte"));
+    expect(screen.getByText("Yanında verilecek ürünü seçin.")).toBeTruthy();
+    fireEvent.click(card("Ayran"));
+    expect(within(card("Ayran")).getByText("Tükendi")).toBeTruthy();
+    expect(card("Ayran").hasAttribute("disabled")).toBe(true);
+    fireEvent.click(ticketPanel().getByRole("button", { name: "Bir artır" }));
+    expect(screen.getByText("Stok yetersiz.")).toBeTruthy();
+    fireEvent.click(ticketPanel().getByRole("button", { name: "Kaldır" }));
+    expect(getTickets(RESTAURANT).t1).toBeUndefined();
+    expect(ticketPanel().getByText("Adisyon boş")).toBeTruthy();
+  });
+});
+
+describe("options dialog, cart variant", () => {
+  it("has no note, marks choices, and cannot add before a required side is chosen", () => {
+    saveCatalog(
+      RESTAURANT,
+      normalizeCategories([
+        {
+          id: "c",
+          name: "Menü",
+          products: [
+            { id: "menu", name: "Köfte Menü", price: 100, sidePricing: "extra", sideProductIds: ["pilav", "patates"] },
+            { id: "pilav", name: "Pilav", price: 15, showInQuickSale: false },
+            { id: "patates", name: "Patates", price: 20 },
+          ],
+        },
+      ]),
+    );
+    const submit = vi.fn();
+    render(<ProductOptionsDialog variant="cart" channel="quick" product={product("menu")} catalog={getCatalog(RESTAURANT)} notice="" onSubmit={submit} onCancel={() => undefined} />);
+    expect(screen.getByRole("heading", { name: "Ürün seçenekleri" })).toBeTruthy();
+    expect(screen.queryByPlaceholderText(/mutfağa gider/)).toBeNull();
+    expect(screen.queryByRole("button", { name: /Pilav/ })).toBeNull(); // hidden from the quick sale
+    const addButton = () => screen.getByRole("button", { name: /^Sepete Ekle · / });
+    expect(screen.getByText("Birini seçmeden ekleyemezsiniz")).toBeTruthy();
+    expect(addButton().hasAttribute("disabled")).toBe(true);
+    fireEvent.click(screen.getByRole("button", { name: /Patates/ }));
+    expect(screen.getByRole("button", { name: /Patates/ }).textContent).toBe("✓ Patates+ ₺20,00");
+    expect(screen.getByText("Seçim zorunlu")).toBeTruthy();
+    expect(addButton().textContent).toBe("Sepete Ekle · ₺120,00");
+    fireEvent.click(addButton());
+    expect(submit).toHaveBeenCalledWith({ portionId: null, removableIds: [], sideId: "patates", note: "" });
+  });
+});
