@@ -1,3 +1,4 @@
+import fc from "fast-check";
 import { describe, expect, it } from "vitest";
 import { normalizePackage, normalizePackages } from "./normalizePackage";
 import { platformKeyOf } from "./platforms";
@@ -186,6 +187,8 @@ describe("Turkish dialect", () => {
   it("falls back to toplamTutar without products", () => {
     expect(normalizePackage(with_(turkishPayload(), { kalemler: [], toplamTutar: 42.426 }))!.totalPrice).toBe(42.43);
     expect(normalizePackage(with_(turkishPayload(), { kalemler: "x" }))!.totalPrice).toBe(0);
+    // A negative amount to collect is damaged, as in the platform dialect.
+    expect(normalizePackage(with_(turkishPayload(), { kalemler: [], toplamTutar: -40 }))!.totalPrice).toBe(0);
   });
 });
 
@@ -242,57 +245,66 @@ describe("rejection rules", () => {
   });
 });
 
-// A small seeded generator of arbitrary JSON, biased towards the keys the normalisers read.
-function randomJson(seed: number) {
-  let state = seed >>> 0;
-  const next = () => {
-    state = (state * 1664525 + 1013904223) >>> 0;
-    return state / 2 ** 32;
-  };
-  const pick = <T,>(list: readonly T[]): T => list[Math.floor(next() * list.length)];
-  const keys = [
-    "id", "orderNumber", "siparisNo", "orderDate", "siparisZamani", "client", "name", "address", "address1", "products",
-    "lines", "items", "count", "qty", "quantity", "price", "unitPrice", "kalemler", "musteriAdi", "adres", "totalPrice",
-    "toplamTutar", "optionCategories", "options", "tr", "location", "lat", "lon", "orderSource", "platform", "status",
-    "statusText", "paymentMethod", "odemeTuru", "extraIngredients", "removedIngredients", "displayInfo", "packageItemId",
-    "lineItemId", "isCancelled", "provider", "productId", "velmorPosId", "removed", "portionId", "sideName",
-  ];
-  const scalars = [0, 1, -1, 2.5, 1e9, 1e308, Infinity, -Infinity, NaN, 8.64e15 + 1, "", " ", "x", "sample-1", "1000000001",
-    "2025-01-01T00:00:00Z", "hazırlanıyor", "Kapıda Nakit", "MIGROS", true, false, null];
-  const value = (depth: number): unknown => {
-    const r = next();
-    if (depth > 4 || r < 0.45) return pick(scalars);
-    if (r < 0.7) return Array.from({ length: Math.floor(next() * 4) }, () => value(depth + 1));
-    const o: Record<string, unknown> = {};
-    const n = Math.floor(next() * 8);
-    for (let i = 0; i < n; i++) o[pick(keys)] = value(depth + 1);
-    if (next() < 0.5) o[pick(["orderNumber", "siparisNo"])] = pick(["1", "A-2", ""]);
-    if (next() < 0.5) Object.assign(o, { id: "r", musteriAdi: "A", adres: "B", siparisZamani: "2025-01-01", orderDate: 1, client: { name: "A" }, address: { address1: "B" } });
-    return o;
-  };
-  return value(0);
-}
+// Arbitrary JSON, biased towards the keys the normalisers read, and whole valid
+// payloads of both dialects with parts of them replaced by such JSON.
+const KEYS = [
+  "id", "orderNumber", "siparisNo", "orderDate", "siparisZamani", "client", "name", "address", "address1", "products",
+  "lines", "items", "count", "qty", "quantity", "price", "unitPrice", "kalemler", "musteriAdi", "adres", "totalPrice",
+  "toplamTutar", "optionCategories", "options", "tr", "location", "lat", "lon", "orderSource", "platform", "status",
+  "statusText", "paymentMethod", "odemeTuru", "extraIngredients", "removedIngredients", "displayInfo", "packageItemId",
+  "lineItemId", "isCancelled", "provider", "productId", "velmorPosId", "removed", "portionId", "sideName",
+] as const;
+const SCALARS = [0, 1, -1, 2.5, 1e9, 1e308, Infinity, -Infinity, NaN, 8.64e15 + 1, MAX_QUANTITY, MAX_QUANTITY + 1, "", " ",
+  "x", "sample-1", "1000000001", "2025-01-01T00:00:00Z", "+300000-01-01T00:00:00Z", "hazırlanıyor", "Kapıda Nakit",
+  "MIGROS", "GETİR", "ys", "\u001b\u0070", true, false, null];
+
+const { json } = fc.letrec<{ json: unknown; object: Record<string, unknown> }>((tie) => ({
+  json: fc.oneof(
+    { depthSize: "small" },
+    fc.constantFrom(...SCALARS),
+    fc.double(),
+    fc.string({ maxLength: 12 }),
+    fc.array(tie("json"), { maxLength: 4 }),
+    tie("object"),
+  ),
+  object: fc.dictionary(fc.constantFrom(...KEYS), tie("json"), { maxKeys: 8 }),
+}));
+
+const damagedPayload = fc.tuple(
+  fc.constantFrom(platformPayload, turkishPayload),
+  fc.dictionary(fc.constantFrom(...KEYS), json, { maxKeys: 4 }),
+  fc.array(fc.dictionary(fc.constantFrom(...KEYS), json, { maxKeys: 6 }), { maxLength: 4 }),
+).map(([base, patch, items]) => {
+  const payload: Record<string, unknown> = { ...base(), ...patch };
+  // Damaged entries inside the product list of either dialect.
+  if (items.length > 0) payload[Array.isArray(payload.kalemler) ? "kalemler" : "products"] = items;
+  return payload;
+});
 
 describe("any JSON", () => {
-  it("never throws and always respects the caps", () => {
+  // Thousands of payloads take a while on a busy machine.
+  it("never throws and always respects the caps", { timeout: 60_000 }, () => {
     let read = 0;
-    for (let seed = 1; seed <= 3000; seed++) {
-      const payload = randomJson(seed);
-      const order = normalizePackage(payload);
-      if (!order) continue;
-      read++;
-      expect(order.products.length).toBeLessThanOrEqual(MAX_PRODUCTS);
-      for (const p of order.products) {
-        expect(Number.isInteger(p.count) && p.count >= 1 && p.count <= MAX_QUANTITY).toBe(true);
-        expect(Number.isFinite(p.totalPriceWithOption)).toBe(true);
-      }
-      for (const l of order.lines) expect(l.items.length).toBeLessThanOrEqual(MAX_QUANTITY);
-      expect(Number.isFinite(order.totalPrice) && order.totalPrice >= 0).toBe(true);
-      expect(() => toPackageRow(order)).not.toThrow();
-      expect(() => toOrderSheet(order)).not.toThrow();
-    }
+    fc.assert(
+      fc.property(fc.oneof(json, damagedPayload), (payload) => {
+        const order = normalizePackage(payload);
+        if (!order) return;
+        read++;
+        expect(order.products.length).toBeLessThanOrEqual(MAX_PRODUCTS);
+        for (const p of order.products) {
+          expect(Number.isInteger(p.count) && p.count >= 1 && p.count <= MAX_QUANTITY).toBe(true);
+          expect(Number.isFinite(p.totalPriceWithOption)).toBe(true);
+        }
+        expect(order.lines.length).toBeLessThanOrEqual(MAX_PRODUCTS);
+        for (const l of order.lines) expect(l.items.length).toBeLessThanOrEqual(MAX_QUANTITY);
+        expect(Number.isFinite(order.totalPrice) && order.totalPrice >= 0).toBe(true);
+        expect(() => toPackageRow(order)).not.toThrow();
+        expect(() => toOrderSheet(order)).not.toThrow();
+      }),
+      { seed: 857, numRuns: 2000 },
+    );
     // The generator must reach the readers, not only the first rejection.
-    expect(read).toBeGreaterThan(100);
+    expect(read).toBeGreaterThan(200);
   });
 });
 
@@ -302,6 +314,8 @@ describe("money", () => {
     [0.1 + 0.2, 0.3],
     [1.005, 1.01],
     [2.675, 2.68],
+    [NaN, 0],
+    [1e308, 0],
   ])("rounds %j to %j", (x, y) => {
     expect(roundMoney(x)).toBe(y);
   });

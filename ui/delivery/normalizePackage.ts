@@ -285,6 +285,6 @@ function readTurkish(p: Record<string, unknown>): PackageOrder | null {
     location: { ...NO_LOCATION },
     products,
     lines,
-    totalPrice: products.length > 0 ? productsAmount(products) : isFiniteNumber(p.toplamTutar) ? roundMoney(p.toplamTutar) : 0,
+    totalPrice: products.length > 0 ? productsAmount(products) : isFiniteNumber(p.toplamTutar) && p.toplamTutar >= 0 ? roundMoney(p.toplamTutar) : 0,
   });
 }

@@ -28,10 +28,13 @@ export function isFiniteNumber(value: unknown): value is number {
   return typeof value === "number" && Number.isFinite(value);
 }
 
-/** Money to two decimals, half up, with the machine epsilon against binary fractions (19.999 → 20, 0.1 + 0.2 → 0.3). */
+/**
+ * Money to two decimals, half up, with the machine epsilon against binary fractions (19.999 → 20, 0.1 + 0.2 → 0.3).
+ * An amount too large to hold in cents is unreadable and gives 0, like one that is not a number.
+ */
 export function roundMoney(x: number): number {
-  if (!Number.isFinite(x)) return 0;
-  return Math.round((x + Number.EPSILON) * 100) / 100 + 0;
+  const cents = Math.round((x + Number.EPSILON) * 100);
+  return Number.isFinite(cents) ? cents / 100 + 0 : 0;
 }
 
 /** A whole quantity within 1 … MAX_QUANTITY, or 0 when the value is not one. */
