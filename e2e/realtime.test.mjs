@@ -4,59 +4,23 @@
 // PostgreSQL the signal crossing from one server process to another.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { spawn, spawnSync } from "node:child_process";
-import { mkdtempSync, rmSync, existsSync } from "node:fs";
-import { createServer } from "node:net";
+import { spawnSync } from "node:child_process";
+import { randomBytes } from "node:crypto";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
-import { setTimeout as sleep } from "node:timers/promises";
+import { join } from "node:path";
 import { io } from "socket.io-client";
+import { apiUser, postgresUrl, startServer } from "./support.mjs";
 
-const root = resolve(import.meta.dirname, "..");
-const buildDir = resolve(root, process.env.VELMOR_BUILD_DIR ?? "build");
-const serverBinary = join(buildDir, "server", "velmor-server");
-const PASSWORD = "Deneme-Sifre-2024";
+// Passwords reach the server only through the environment; each run makes its own.
+const PASSWORD = `E2e-${randomBytes(9).toString("base64url")}`;
 const OWNER = "owner@demo.velmor";
 const OTHER = "ikinci@demo.velmor";
-const postgresUrl = process.env.VELMOR_TEST_POSTGRES_URL ?? "";
-
-function freePort() {
-  return new Promise((done, fail) => {
-    const server = createServer();
-    server.on("error", fail);
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => done(port));
-    });
-  });
-}
-
-async function waitFor(check, what, attempts = 300) {
-  for (let i = 0; i < attempts; i++) {
-    try {
-      const value = await check();
-      if (value) return value;
-    } catch {
-      /* not yet */
-    }
-    await sleep(100);
-  }
-  throw new Error(`timed out waiting for ${what}`);
-}
-
-function cli(databaseUrl, args, env = {}) {
-  const run = spawnSync(serverBinary, args, {
-    env: { ...process.env, VELMOR_DATABASE_URL: databaseUrl, ...env },
-    encoding: "utf8",
-  });
-  assert.equal(run.status, 0, `${args.join(" ")} failed:\n${run.stdout}\n${run.stderr}`);
-}
 
 // Two businesses, each with its own owner.
-function seed(databaseUrl) {
-  cli(databaseUrl, ["seed-demo"], { VELMOR_DEMO_EMAIL: OWNER, VELMOR_DEMO_PASSWORD: PASSWORD });
-  cli(
-    databaseUrl,
+function seed(server) {
+  server.cli(["seed-demo"], { VELMOR_DEMO_EMAIL: OWNER, VELMOR_DEMO_PASSWORD: PASSWORD });
+  server.cli(
     ["add-business", "--name", "İkinci Restoran", "--city", "İstanbul", "--district", "Beşiktaş", "--owner-email", OTHER],
     { VELMOR_PASSWORD: PASSWORD },
   );
@@ -64,62 +28,15 @@ function seed(databaseUrl) {
 
 const servers = [];
 
-async function startServer(databaseUrl) {
-  const port = await freePort();
-  const child = spawn(serverBinary, ["serve"], {
-    env: { ...process.env, VELMOR_LISTEN: `127.0.0.1:${port}`, VELMOR_DATABASE_URL: databaseUrl, VELMOR_STATIC_DIR: join(root, "ui", "dist") },
-    stdio: ["ignore", "pipe", "pipe"],
-  });
-  let output = "";
-  child.stdout.on("data", (d) => (output += d));
-  child.stderr.on("data", (d) => (output += d));
-  child.log = () => output.slice(-4000);
-  servers.push(child);
-  const origin = `http://127.0.0.1:${port}`;
-  await waitFor(async () => (await fetch(`${origin}/health`)).status === 200, `server on ${origin}\n${output}`);
-  return origin;
-}
-
-async function stopServers() {
-  await Promise.all(
-    servers.splice(0).map(async (child) => {
-      if (child.exitCode !== null || child.signalCode !== null) return;
-      const exit = new Promise((done) => child.once("exit", done));
-      child.kill("SIGTERM");
-      const timer = setTimeout(() => child.kill("SIGKILL"), 5000);
-      await exit;
-      clearTimeout(timer);
-    }),
-  );
+async function serve(databaseUrl) {
+  const server = await startServer({ databaseUrl });
+  servers.push(server);
+  return server;
 }
 
 // A logged-in user of one server, with its chosen business.
 async function user(origin, email) {
-  let cookie = "";
-  const call = async (method, path, body) => {
-    const response = await fetch(origin + path, {
-      method,
-      headers: { "content-type": "application/json", "x-velmor-pos": "1", cookie },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    const set = response.headers.getSetCookie().map((c) => c.split(";")[0]);
-    if (set.length > 0) {
-      const jar = new Map(cookie ? cookie.split("; ").map((c) => c.split(/=(.*)/s).slice(0, 2)) : []);
-      for (const c of set) {
-        const [name, value] = c.split(/=(.*)/s);
-        jar.set(name, value);
-      }
-      cookie = [...jar].map(([n, v]) => `${n}=${v}`).join("; ");
-    }
-    const text = await response.text();
-    return { status: response.status, body: text ? JSON.parse(text) : null };
-  };
-  const login = await call("POST", "/auth/business/login", { email, password: PASSWORD, remember: true });
-  assert.equal(login.status, 200, JSON.stringify(login.body));
-  const restaurant = login.body.restaurants[0];
-  const branchId = restaurant.branches[0]?.id ?? null;
-  const context = await call("POST", "/auth/business/context", { restaurantId: restaurant.id, branchId });
-  assert.equal(context.status, 200, JSON.stringify(context.body));
+  const { restaurantId, call } = await apiUser(origin, email, PASSWORD);
   const token = async () => {
     const answer = await call("GET", "/auth/business/realtime/access");
     assert.equal(answer.status, 200);
@@ -132,7 +49,7 @@ async function user(origin, email) {
     const saved = await call("PUT", "/auth/business/tables/layout", current.body.layout);
     assert.equal(saved.status, 200, JSON.stringify(saved.body));
   };
-  return { restaurantId: restaurant.id, call, token, touchTables };
+  return { restaurantId, call, token, touchTables };
 }
 
 const sockets = [];
@@ -176,18 +93,17 @@ let other;
 let work;
 
 before(async () => {
-  assert.ok(existsSync(serverBinary), `server not built: ${serverBinary} (run make build)`);
   work = mkdtempSync(join(tmpdir(), "velmor-realtime-e2e-"));
-  const databaseUrl = `sqlite:${join(work, "velmor.db")}`;
-  seed(databaseUrl);
-  origin = await startServer(databaseUrl);
+  const server = await serve(`sqlite:${join(work, "velmor.db")}`);
+  seed(server);
+  origin = server.origin;
   owner = await user(origin, OWNER);
   other = await user(origin, OTHER);
 });
 
 after(async () => {
   for (const socket of sockets.splice(0)) socket.disconnect();
-  await stopServers();
+  await Promise.all(servers.splice(0).map((server) => server.stop()));
   if (work) rmSync(work, { recursive: true, force: true });
 });
 
@@ -312,12 +228,12 @@ test("on PostgreSQL a change made through one server process reaches a client of
   const psql = spawnSync("psql", [admin, "-v", "ON_ERROR_STOP=1", "-c", `CREATE DATABASE ${database}`], { encoding: "utf8" });
   assert.equal(psql.status, 0, psql.stderr);
   const databaseUrl = admin.replace(/\/[^/?]*(\?|$)/, `/${database}$1`);
-  seed(databaseUrl);
-  const first = await startServer(databaseUrl);
-  const second = await startServer(databaseUrl);
-  const writer = await user(second, OWNER);
-  const reader = await user(first, OWNER);
-  const socket = connect(first, { auth: { token: await reader.token() } });
+  const first = await serve(databaseUrl);
+  seed(first);
+  const second = await serve(databaseUrl);
+  const writer = await user(second.origin, OWNER);
+  const reader = await user(first.origin, OWNER);
+  const socket = connect(first.origin, { auth: { token: await reader.token() } });
   const signals = changes(socket, "tables");
   await connected(socket);
   assert.equal((await joinRoom(socket, "tables", reader.restaurantId)).response.joined, true);
