@@ -108,11 +108,12 @@ export function applyChange(routing: Routing, change: RoutingChange): Routing {
   return { ...routing, [change.event]: change.add ? [...rest, change.target] : rest };
 }
 
-/** "{computer} · {printer}" from the device list, "Bilinmeyen yazıcı" when the pair is not there. */
+/** "{computer} · {printer}" from the device list; "Bilinmeyen yazıcı" for what is not there. */
 export function targetLabel(devices: PrintDevice[], target: RouteTarget): string {
   const device = devices.find((d) => d.deviceId === target.deviceId);
-  const printer = device?.printers.find((p) => p.id === target.printerId);
-  return device && printer ? `${device.name} · ${printer.name}` : UNKNOWN_PRINTER_TEXT;
+  if (!device) return UNKNOWN_PRINTER_TEXT;
+  const printer = device.printers.find((p) => p.id === target.printerId);
+  return `${device.name} · ${printer ? printer.name : UNKNOWN_PRINTER_TEXT}`;
 }
 
 async function readOrFail(path: string, fallback: string): Promise<unknown> {

@@ -5,6 +5,7 @@ import type { SectionProps } from "../core/shell/sections";
 import type { ThemeSettings } from "../core/theme";
 import { LayoutEditorPage } from "../tables/layoutEditor/LayoutEditorPage";
 import { PaymentMethodsPage } from "../tables/PaymentMethodsPage";
+import { PrinterSettingsPage } from "../printing/PrinterSettingsPage";
 import { UsersPage } from "./users/UsersPage";
 
 export type SettingsSectionId =
@@ -49,5 +50,6 @@ export interface SettingsSectionProps extends Omit<SectionProps, "onBack"> {
 export const settingsViews: Partial<Record<SettingsSectionId, ComponentType<SettingsSectionProps>>> = {
   tables: LayoutEditorPage,
   payments: PaymentMethodsPage,
+  printer: PrinterSettingsPage,
   users: UsersPage,
 };
