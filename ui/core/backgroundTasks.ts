@@ -7,6 +7,7 @@ import type { ToastInput } from "./toasts";
 import { catalogShellTask } from "../catalog/sync";
 import { printAgentShellTask } from "../printing/printAgent";
 import { kitchenResendTask } from "../tables/orderEntry/kitchenSend";
+import { tableSyncTask } from "../tables/useTableSync";
 
 /** Stops what a task started. */
 export type StopTask = () => void;
@@ -44,7 +45,7 @@ export interface ShellTask {
 
 export const scopeTasks: ScopeTask[] = [];
 
-export const shellTasks: ShellTask[] = [catalogShellTask, printAgentShellTask, kitchenResendTask];
+export const shellTasks: ShellTask[] = [catalogShellTask, tableSyncTask, printAgentShellTask, kitchenResendTask];
 
 /** Starts every task that applies and returns one action that stops them all; a failing start is skipped. */
 export function startAll<C>(starts: Array<(context: C) => StopTask>, context: C): StopTask {

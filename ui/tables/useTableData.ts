@@ -14,11 +14,11 @@ export function readTableData(restaurantId: string | null): TableData {
   return { zones: getZones(restaurantId), tickets: getTickets(restaurantId) };
 }
 
-export function useTableData(restaurantId: string | null): TableData {
+export function useTableData(restaurantId: string | null): TableData & { reload(): void } {
   const [data, setData] = useState(() => readTableData(restaurantId));
   useEffect(() => {
     setData(readTableData(restaurantId));
     return subscribeTables(restaurantId, () => setData(readTableData(restaurantId)));
   }, [restaurantId]);
-  return data;
+  return { ...data, reload: () => setData(readTableData(restaurantId)) };
 }

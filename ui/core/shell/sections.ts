@@ -3,6 +3,7 @@
 import type { ComponentType } from "react";
 import type { BusinessScope, BusinessSession, RestaurantAccess } from "../session";
 import type { StaffOperator } from "../staffPin/operator";
+import { TableMapScreen } from "../../tables/tableMap/TableMapScreen";
 
 export type SectionId =
   | "tracking"
@@ -84,4 +85,6 @@ export interface SectionProps {
   onLock?: () => void;
 }
 
-export const sectionViews: Partial<Record<SectionId, ComponentType<SectionProps>>> = {};
+export const sectionViews: Partial<Record<SectionId, ComponentType<SectionProps>>> = {
+  tracking: TableMapScreen,
+};

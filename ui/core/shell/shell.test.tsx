@@ -152,7 +152,8 @@ describe("MainShell", () => {
     fireEvent.click(screen.getByRole("button", { name: "Masa Takibi" }));
     expect(screen.getByText("4 haneli pininizi girin.")).toBeTruthy();
     for (const d of "2222") fireEvent.click(screen.getByRole("button", { name: d }));
-    await vi.waitFor(() => expect(screen.getByText("Bu bölüm henüz hazır değil.")).toBeTruthy());
+    await vi.waitFor(() => expect(screen.getByText("Garson · Ayşe Kaya")).toBeTruthy());
+    expect(screen.getByText("Henüz alan yok.")).toBeTruthy();
     fireEvent.click(screen.getByRole("button", { name: /Ana Menü/ }));
     fireEvent.click(screen.getByRole("button", { name: "Masa Takibi" }));
     expect(screen.getByText("4 haneli pininizi girin.")).toBeTruthy();
