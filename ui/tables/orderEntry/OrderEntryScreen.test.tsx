@@ -116,3 +116,24 @@ describe("options dialog, cart variant", () => {
     expect(submit).toHaveBeenCalledWith({ portionId: null, removableIds: [], sideId: "patates", note: "" });
   });
 });
+
+describe("a large menu", () => {
+  it("draws the cards a page at a time as the list nears its end", () => {
+    saveCatalog(
+      RESTAURANT,
+      normalizeCategories([{ id: "c", name: "Menü", products: Array.from({ length: 150 }, (_, i) => ({ id: `p${i}`, name: `Ürün ${i}`, price: 10 })) }]),
+    );
+    open();
+    const cards = () => document.querySelectorAll(".vp-oe-card").length;
+    expect(cards()).toBe(60);
+    const list = screen.getByRole("region", { name: "Ürünler" });
+    Object.defineProperty(list, "clientHeight", { configurable: true, value: 800 });
+    Object.defineProperty(list, "scrollHeight", { configurable: true, get: () => cards() * 40 });
+    Object.defineProperty(list, "scrollTop", { configurable: true, value: 1700 });
+    fireEvent.scroll(list);
+    expect(cards()).toBe(120);
+    Object.defineProperty(list, "scrollTop", { configurable: true, value: 0 });
+    fireEvent.change(screen.getByPlaceholderText("Ürün ara..."), { target: { value: "ÜRÜN" } }); // a new search starts from the first page
+    expect(cards()).toBe(60);
+  });
+});

@@ -1,7 +1,7 @@
 // Left side of the order screen: category tabs, the category picker, the
 // search and the product cards.
 
-import { memo, useState } from "react";
+import { memo, useLayoutEffect, useRef, useState } from "react";
 import type { Product } from "../../catalog/records";
 import { isSoldOut } from "../../catalog/rules";
 import { Dialog } from "../../core/dialog/Dialog";
@@ -17,11 +17,28 @@ export interface ProductListProps {
   onPick(product: Product): void;
 }
 
+// Cards are drawn a page at a time as the list scrolls: a large menu would
+// otherwise cost far more than a frame on opening and on every keystroke.
+const PAGE = 60;
+const NEAR_END_PX = 600;
+
 export function ProductList({ view, categoryId, search, onCategory, onSearch, onPick }: ProductListProps) {
   const [picker, setPicker] = useState(false);
   const shown = filterProducts(view, categoryId, search);
+  const listKey = `${categoryId}\n${search}`;
+  const [page, setPage] = useState({ key: listKey, limit: PAGE });
+  const limit = page.key === listKey ? page.limit : PAGE;
+  const scroller = useRef<HTMLElement>(null);
+  const more = () => {
+    const el = scroller.current;
+    // No layout (clientHeight 0) means nothing is on a screen: draw no more.
+    if (!el || el.clientHeight === 0 || limit >= shown.length) return;
+    if (el.scrollTop + el.clientHeight >= el.scrollHeight - NEAR_END_PX) setPage({ key: listKey, limit: limit + PAGE });
+  };
+  // A tall screen whose first page does not reach the end asks for the next at once.
+  useLayoutEffect(more);
   return (
-    <section className="vp-oe-products" aria-label="Ürünler">
+    <section className="vp-oe-products" aria-label="Ürünler" ref={scroller} onScroll={more}>
       <div className="vp-oe-toolbar">
         <div className="vp-oe-tabs" role="tablist">
           <button type="button" role="tab" aria-selected={categoryId === ALL_CATEGORIES} onClick={() => onCategory(ALL_CATEGORIES)}>
@@ -49,7 +66,7 @@ export function ProductList({ view, categoryId, search, onCategory, onSearch, on
         <p className="vp-oe-empty">{emptyListText(view)}</p>
       ) : (
         <div className="vp-oe-grid">
-          {shown.map((entry) => (
+          {shown.slice(0, limit).map((entry) => (
             <ProductCard key={`${entry.category.id}/${entry.product.id}`} product={entry.product} categoryName={entry.category.name} onPick={onPick} />
           ))}
         </div>
