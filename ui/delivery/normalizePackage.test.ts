@@ -134,6 +134,11 @@ describe("platform names", () => {
     ["ys", "ys", "Yemeksepeti"],
     ["Yemek Sepeti", "ys", "Yemeksepeti"],
     ["MIGROS", "migros", "MigrosYemek"],
+    // Already lower-cased by Turkish rules somewhere on the way.
+    ["mıgros", "migros", "MigrosYemek"],
+    ["getır", "getir", "GetirYemek"],
+    ["yemeksepetı", "ys", "Yemeksepeti"],
+    ["trendyol go", "ty", "Trendyol"],
     ["Migros", "migros", "MigrosYemek"],
     ["manual", "manual", "Manuel"],
     ["Manuel", "manual", "Manuel"],
