@@ -7,6 +7,7 @@ import { ToastStack, ToastStore } from "../toasts";
 import { PrintErrorAlert } from "./PrintErrorAlert";
 import { StaffPinGate } from "../staffPin";
 import { SectionPlaceholder } from "./SectionPlaceholder";
+import { SyncStatusBadge } from "./SyncStatusBadge";
 import {
   OFFLINE_BANNER_TEXT,
   ONLINE_SECTIONS,
@@ -79,6 +80,7 @@ export function MainShell({ session, onLogout }: MainShellProps) {
         </div>
       ) : null}
       {content}
+      {section === "home" ? <SyncStatusBadge restaurantId={restaurant?.id ?? null} online={online} /> : null}
       <ToastStack store={toasts} onOpen={(toast) => setSection(toast.target === "qr" ? "qr" : "package")} />
       <PrintErrorAlert />
     </div>

@@ -5,6 +5,7 @@ import { ToastStack, ToastStore } from "../toasts";
 import { StaffPinGate } from "../staffPin";
 import { SectionPlaceholder } from "./SectionPlaceholder";
 import { sectionViews } from "./sections";
+import { SyncStatusBadge } from "./SyncStatusBadge";
 import { branchNameOf, useNightMode, useShellTasks } from "./useShellBasics";
 import "./shell.css";
 
@@ -50,6 +51,7 @@ export function WaiterShell({ session, onLogout }: WaiterShellProps) {
           )
         }
       </StaffPinGate>
+      <SyncStatusBadge restaurantId={restaurant?.id ?? null} online={online} />
       <ToastStack store={toasts} />
     </div>
   );
