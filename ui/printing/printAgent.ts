@@ -55,25 +55,52 @@ function failureText(error: unknown): string {
 }
 
 /**
+ * Runs `work` now, or, when a run is going on, marks that one more run is
+ * wanted right after it; any number of calls meanwhile give one more run.
+ * A failing run only ends itself.
+ */
+function coalesced(work: () => Promise<void>, stopped: () => boolean): () => Promise<void> {
+  let running: Promise<void> | null = null;
+  let oneMore = false;
+  const loop = async () => {
+    try {
+      do {
+        oneMore = false;
+        try {
+          await work();
+        } catch {
+          /* ends this run only */
+        }
+      } while (oneMore && !stopped());
+    } finally {
+      // Cleared whatever happened, or this computer would never print again.
+      running = null;
+    }
+  };
+  return () => {
+    if (stopped()) return Promise.resolve();
+    if (running) {
+      oneMore = true;
+      return running;
+    }
+    running = loop();
+    return running;
+  };
+}
+
+/**
  * Starts the agent for one restaurant. `restaurantName` is asked at every
  * print, so a renamed restaurant prints with its new name.
  */
 export function startPrintAgent(restaurantId: string, restaurantName: () => string, deps: PrintAgentDeps = defaultDeps): PrintAgent {
   let stopped = false;
-  let passes: Promise<void> | null = null;
-  let oneMore = false;
 
   const enabledPrinters = (settings: PrinterSettings) => settings.printers.filter((p) => p.enabled);
 
-  const announce = async () => {
-    if (stopped) return;
+  const announce = coalesced(async () => {
     const printers = enabledPrinters(deps.readSettings(restaurantId)).map(({ id, name, role }) => ({ id, name, role }));
-    try {
-      await deps.register(printers);
-    } catch {
-      /* the next announcement tries again */
-    }
-  };
+    await deps.register(printers);
+  }, () => stopped);
 
   const printJob = async (job: PrintJob, printers: PrinterRecord[], layout: ReceiptLayout) => {
     const printer = printers.find((p) => p.id === job.printerId);
@@ -98,31 +125,7 @@ export function startPrintAgent(restaurantId: string, restaurantName: () => stri
     for (const job of jobs) await printJob(job, printers, settings.layout);
   };
 
-  const runPasses = async () => {
-    try {
-      do {
-        oneMore = false;
-        try {
-          await pass();
-        } catch {
-          /* ends this pass only */
-        }
-      } while (oneMore && !stopped);
-    } finally {
-      // Cleared whatever happened, or this computer would never print again.
-      passes = null;
-    }
-  };
-
-  const drain = (): Promise<void> => {
-    if (stopped) return Promise.resolve();
-    if (passes) {
-      oneMore = true;
-      return passes;
-    }
-    passes = runPasses();
-    return passes;
-  };
+  const drain = coalesced(pass, () => stopped);
 
   const both = () => {
     void announce();
