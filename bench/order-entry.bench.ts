@@ -16,9 +16,10 @@ saveCatalog(RESTAURANT, normalizeCategories(rawCatalog(2000, 20)));
 
 const screenProps = {
   restaurantId: RESTAURANT,
-  table: { id: "t1", name: "Masa 1" },
+  zone: { id: "z1", name: "Salon", tables: [{ id: "t1", name: "Masa 1", active: true }] },
+  table: { id: "t1", name: "Masa 1", active: true },
   label: "Salon / Masa 1",
-  operator: { name: "Ayşe" },
+  operator: { name: "Ayşe", roleCode: "garson", roleName: "Garson" },
   onClose: () => undefined,
 };
 

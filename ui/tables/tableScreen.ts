@@ -15,4 +15,4 @@ export interface TableScreenProps {
   onClose(): void;
 }
 
-export { TablePage as TableScreen } from "./TablePage";
+export { OrderEntryScreen as TableScreen } from "./orderEntry/OrderEntryScreen";

@@ -8,6 +8,9 @@ import { ProductOptionsDialog } from "./ProductOptionsDialog";
 import { fakePrintQueue, product, RESTAURANT, seedMenu, tickets } from "./testFixtures";
 
 
+const zone = { id: "z1", name: "Bahçe", tables: [{ id: "t1", name: "Masa 3", active: true }] };
+const operator = { name: "Ayşe", roleCode: "garson", roleName: "Garson" };
+
 beforeEach(() => {
   vi.useFakeTimers({ shouldAdvanceTime: true });
   seedMenu();
@@ -21,7 +24,7 @@ afterEach(() => {
 });
 
 function open() {
-  return render(<OrderEntryScreen restaurantId={RESTAURANT} table={{ id: "t1", name: "Masa 3" }} label="Bahçe / Masa 3" operator={{ name: "Ayşe" }} onClose={() => undefined} />);
+  return render(<OrderEntryScreen restaurantId={RESTAURANT} zone={zone} table={zone.tables[0]} label="Bahçe / Masa 3" operator={operator} onClose={() => undefined} />);
 }
 
 const card = (name: string) => screen.getByText(name, { selector: ".vp-oe-card-name" }).closest("button")!;

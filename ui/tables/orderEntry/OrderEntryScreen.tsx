@@ -5,6 +5,7 @@ import { useCallback, useEffect, useMemo, useState } from "react";
 import type { Product } from "../../catalog/records";
 import { isSoldOut } from "../../catalog/rules";
 import { useCatalog } from "../../catalog/useCatalog";
+import type { TableScreenProps } from "../tableScreen";
 import { getTickets, subscribeTables } from "../tableSync";
 import type { Ticket } from "../ticket";
 import { elapsedText } from "./elapsed";
@@ -18,13 +19,7 @@ import { useKitchenBuffer } from "./useKitchenBuffer";
 import "./orderEntry.css";
 
 /** What the table map hands over: the table, its label (zone and name), the unlocked operator, the way back. */
-export interface OrderEntryScreenProps {
-  restaurantId: string;
-  table: { id: string; name: string };
-  label: string;
-  operator: { name: string };
-  onClose(): void;
-}
+export type OrderEntryScreenProps = TableScreenProps;
 
 const ELAPSED_REFRESH_MS = 15_000;
 
@@ -91,7 +86,8 @@ function OrderScreen({ restaurantId, table, label, operator, onClose }: OrderEnt
         <button type="button" className="vp-button" onClick={onClose}>
           Masalar
         </button>
-        <h1>{table.name}</h1>
+        {/* The label: two zones may each hold a table "5". */}
+        <h1>{label}</h1>
         <span className="vp-oe-muted">{elapsedText(ticket?.openedAt ?? null, now)}</span>
       </header>
       <div className="vp-oe-body">

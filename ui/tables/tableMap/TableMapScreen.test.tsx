@@ -106,7 +106,7 @@ describe("Masa Takibi map", () => {
     renderMap();
     fireEvent.click(card("5"));
     expect(screen.getByRole("heading", { name: "Salon / 5" })).toBeTruthy();
-    fireEvent.click(screen.getByRole("button", { name: "← Masalar" }));
+    fireEvent.click(screen.getByRole("button", { name: "Masalar" }));
     fireEvent.click(card("Bahçe 1"));
     expect(screen.getByRole("heading", { name: "Bahçe 1" })).toBeTruthy();
   });
