@@ -55,9 +55,10 @@ async function load(context, expected) {
   const sessions = [...realtime.sessions.values()].filter((s) => s.opened !== null);
   const upgraded = sessions.every((s) => s.upgraded !== null);
   const allUpgraded = upgraded && sessions.length > 0 ? Math.max(...sessions.map((s) => s.upgraded)) - start : NaN;
+  const firstHandshake = Math.min(...sessions.map((s) => s.opened)) - start;
   const handshakeToUpgrade = upgraded ? Math.max(...sessions.map((s) => s.upgraded - s.opened)) : NaN;
   await page.close();
-  return { count: sessions.length, upgraded, allUpgraded, handshakeToUpgrade, rest };
+  return { count: sessions.length, upgraded, firstHandshake, allUpgraded, handshakeToUpgrade, rest };
 }
 
 const work = mkdtempSync(join(tmpdir(), "velmor-bench-upgrade-"));
@@ -95,9 +96,9 @@ try {
 
   console.log(`Chromium, main shell, ${ROUNDS} loads each (times from the start of the page load)`);
   console.log(
-    `${"page".padEnd(34)} ${"connections".padStart(11)} ${"all on WebSocket ms".padStart(20)} ${"slowest handshake→WebSocket ms".padStart(31)} ${"REST ms meanwhile".padStart(18)}`,
+    `${"page".padEnd(34)} ${"connections".padStart(11)} ${"first handshake ms".padStart(19)} ${"all on WebSocket ms".padStart(20)} ${"slowest handshake→WebSocket ms".padStart(31)} ${"REST ms meanwhile".padStart(18)}`,
   );
-  console.log(`${"".padEnd(34)} ${"".padStart(11)} ${"median / max".padStart(20)} ${"median / max".padStart(31)} ${"p50 / max".padStart(18)}`);
+  console.log(`${"".padEnd(46)} ${"median / max".padStart(19)} ${"median / max".padStart(20)} ${"median / max".padStart(31)} ${"p50 / max".padStart(18)}`);
   for (const [name, list] of [
     ["shell", results.shell],
     [`shell + ${EXTRA} more subscriptions`, results.extra],
@@ -105,7 +106,7 @@ try {
     const both = (values, digits = 0) => `${pick(values, 0.5).toFixed(digits)} / ${Math.max(...values).toFixed(digits)}`;
     const rest = list.flatMap((r) => r.rest);
     console.log(
-      `${name.padEnd(34)} ${String(list[0].count).padStart(11)} ${both(list.map((r) => r.allUpgraded)).padStart(20)} ${both(list.map((r) => r.handshakeToUpgrade)).padStart(31)} ${both(rest, 1).padStart(18)}`,
+      `${name.padEnd(34)} ${String(list[0].count).padStart(11)} ${both(list.map((r) => r.firstHandshake)).padStart(19)} ${both(list.map((r) => r.allUpgraded)).padStart(20)} ${both(list.map((r) => r.handshakeToUpgrade)).padStart(31)} ${both(rest, 1).padStart(18)}`,
     );
   }
 } finally {
