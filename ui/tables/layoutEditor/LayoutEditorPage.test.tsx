@@ -89,7 +89,7 @@ describe("Masa Yönetimi", () => {
   it("bulk dialog of a zone deleted meanwhile says so inside the dialog", () => {
     seed();
     page();
-    click(/^Salon\s*0 masa$/);
+    click(/^Salon 0 masa$/);
     click("Toplu Masa Ekle");
     act(() => setZones(R, getZones(R).filter((z) => z.id !== "z2")));
     click("Ekle", dialog("Toplu masa ekle"));

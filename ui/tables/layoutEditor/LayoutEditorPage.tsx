@@ -102,7 +102,7 @@ export function LayoutEditorPage({ restaurant }: LayoutEditorPageProps) {
                       aria-pressed={zone.id === selected?.id}
                       onClick={() => setSelectedId(zone.id)}
                     >
-                      <span className="vp-layout-zone-name">{zone.name}</span>
+                      <span className="vp-layout-zone-name">{zone.name}</span>{" "}
                       <small>
                         {zone.tables.length} masa{zone.tables.length > 0 ? ` · ${active} aktif` : ""}
                       </small>
