@@ -148,7 +148,8 @@ test("a user added in Kullanıcı Yönetimi opens Masa Takibi with the new PIN",
     await settingsLink(page, "Ana Menü").click();
     await page.getByRole("button", { name: "Masa Takibi" }).click();
     await enterPin(page, "Masa Takibi", newPin);
-    // Whatever the screen behind the lock shows, the lock is gone and home is not back.
+    // The lock is gone and the screen behind it names the new user as its operator.
     await lock(page, "Masa Takibi").waitFor({ state: "detached" });
+    await page.getByText(NEWCOMER.name).waitFor();
     assert.equal(await page.getByRole("button", { name: /Kasa İşlemleri/ }).count(), 0);
   }));
