@@ -4,6 +4,7 @@
 #include "realtime/realtime_routes.hpp"
 #include "catalog/catalog_routes.h"
 #include "packages/package_routes.h"
+#include "print/print_routes.h"
 #include "tables/table_routes.h"
 #include "staff/staff_routes.h"
 
@@ -16,6 +17,7 @@ void register_routes(http::Router& router, Services& services, [[maybe_unused]] 
   realtime::register_realtime_routes(router, services, config.database_url);
   catalog::register_catalog_routes(router, services);
   packages::register_package_routes(router, services);
+  print::register_print_routes(router, services);
   tables::register_table_routes(router, services);
   staff::register_staff_routes(router, services);
 }

@@ -1,5 +1,8 @@
 #include "packages/iso_time.h"
 
+#include <cstdio>
+#include <ctime>
+
 namespace velmor::packages {
 
 namespace {
@@ -73,6 +76,17 @@ std::optional<std::int64_t> parse_iso_time(std::string_view s) {
   std::int64_t days = days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
   std::int64_t seconds = days * 86400 + hour * 3600 + minute * 60 + second - offset_minutes * 60;
   return seconds * 1000 + millis;
+}
+
+std::string format_iso_time(std::int64_t ms) {
+  std::int64_t secs = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+  std::time_t t = static_cast<std::time_t>(secs);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms - secs * 1000));
+  return buf;
 }
 
 }  // namespace velmor::packages

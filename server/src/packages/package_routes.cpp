@@ -109,7 +109,10 @@ Response post_package(app::Services& s, RequestContext& ctx) {
   int status = status_field(order, "status", 0, 5).value_or(0);
   auto created = create_order(s.db, ctx.restaurant_id(), *id, static_cast<std::int64_t>(date), status,
                               order.dump(), s.now());
-  if (created.created) s.signal_change(ctx.restaurant_id(), "packages");
+  if (created.created) {
+    s.signal_change(ctx.restaurant_id(), "packages");
+    s.signal_change(ctx.restaurant_id(), "print");
+  }
   return order_response(created.created ? Status::created : Status::ok, created.body);
 }
 

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "print/package_jobs.h"
+
 namespace velmor::packages {
 
 using ojson = nlohmann::ordered_json;
@@ -87,6 +89,7 @@ Created create_order(db::Database& db, const std::string& restaurant_id, const s
             "INSERT INTO packages (restaurant_id, id, velmor_pos_id, order_date, status, body, created_at, updated_at) "
             "VALUES ($1, $2, $3, $4, $5, $6, $7, $7)",
             {restaurant_id, id, pos_id, order_date, status, body, now});
+        print::add_package_jobs(tx, restaurant_id, id, body, now);
         result = {std::move(body), true};
       });
       return result;

@@ -27,7 +27,8 @@ struct Created {
 };
 
 // Stores order_json (an object with a valid id, orderNumber and orderDate, already
-// checked) under a new ten-digit velmorPosId. Idempotent by id within the restaurant.
+// checked) under a new ten-digit velmorPosId, with its "package" print jobs.
+// Idempotent by id within the restaurant.
 Created create_order(db::Database& db, const std::string& restaurant_id, const std::string& id,
                      std::int64_t order_date, int status, const std::string& order_json, std::int64_t now);
 

@@ -46,15 +46,6 @@ const char* const kNotes[] = {"", "Zili çalmayın, bebek uyuyor.", "Kapıya bı
 
 double money(double x) { return static_cast<double>(static_cast<long long>(x * 100 + 0.5)) / 100; }
 
-std::string iso(std::int64_t ms) {
-  std::time_t secs = static_cast<std::time_t>(ms / 1000);
-  std::tm tm{};
-  gmtime_r(&secs, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
-  return std::string(buf) + ".000Z";
-}
-
 }  // namespace
 
 std::vector<std::string> sample_platform_orders(int count, std::int64_t now, std::uint32_t seed) {
@@ -80,7 +71,7 @@ std::vector<std::string> sample_platform_orders(int count, std::int64_t now, std
       }
       ojson order = {{"id", id}, {"siparisNo", number}, {"musteriAdi", kNames[who]}, {"adres", kStreets[where]},
                      {"ilce", kDistricts[where]}, {"il", kCities[where]}, {"telefon", "0532 000 00 0" + std::to_string(who)},
-                     {"siparisZamani", iso(date)}, {"odemeTuru", platform.payment == 4 ? "Kapıda Nakit" : "Online"},
+                     {"siparisZamani", format_iso_time(date - date % 1000)}, {"odemeTuru", platform.payment == 4 ? "Kapıda Nakit" : "Online"},
                      {"platform", platform.name}, {"musteriNotu", note}, {"kalemler", items}};
       out.push_back(order.dump());
       continue;
