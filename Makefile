@@ -28,7 +28,7 @@ check-windows: deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(BUILD_DIR) --target check-windows
 
-# Fuzzes the host's command argument reader for a bounded time (FUZZ_SECONDS, default 60).
+# Fuzzes the host's command argument reader and the realtime wire formats, each for a bounded time (FUZZ_SECONDS, default 60).
 fuzz: deps
 	@BUILD_DIR=$(BUILD_DIR) scripts/fuzz.sh
 

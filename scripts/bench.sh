@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Benchmarks (never part of the tests): interface rendering and catalog work,
-# then the realtime channel: fan-out against the real server and the npm
+# the order screen in Chromium, then the realtime channel: fan-out against the real server and the npm
 # socket.io reference, and the main shell's upgrade to WebSocket in Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 npx vitest bench --run --config ui/vite.config.ts --dir bench
+node bench/order-entry.browser.mjs
 node bench/realtime_fanout.mjs "$@"
 node bench/realtime_upgrade.mjs
