@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What `make run` does after the build: database, demo business on the first run,
-# the server on 127.0.0.1:3001, and the desktop program when a display is available.
-# Ctrl-C stops everything this script started.
+# a few trial platform orders, the server on 127.0.0.1:3001, the virtual receipt
+# printer on 127.0.0.1:9100 (papers in var/virtual-printer/), and the desktop program
+# when a display is available. Ctrl-C stops everything this script started.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,10 +14,18 @@ host=$BUILD_DIR/host/velmor_pos
 export VELMOR_LISTEN=${VELMOR_LISTEN:-127.0.0.1:3001}
 export VELMOR_DATABASE_URL=${VELMOR_DATABASE_URL:-sqlite:var/velmor.db}
 export VELMOR_STATIC_DIR=${VELMOR_STATIC_DIR:-ui/dist}
+# Orders as if Getir, Trendyol, Yemeksepeti and Migros had sent them (never set this
+# for a real restaurant's database).
+export VELMOR_PLATFORM_STAND_IN=${VELMOR_PLATFORM_STAND_IN:-true}
+printer_port=${VELMOR_PRINTER_PORT:-9100}
+printer_dir=${VELMOR_PRINTER_DIR:-var/virtual-printer}
 mkdir -p var
 
 "$server" migrate >/dev/null
 "$server" seed-demo
+if [ "$VELMOR_PLATFORM_STAND_IN" = true ]; then
+  "$server" platform-orders --count 4 || echo "Deneme platform siparişleri eklenemedi." >&2
+fi
 
 pids=()
 stop() {
@@ -27,6 +36,12 @@ stop() {
 trap stop INT TERM EXIT
 
 "$server" serve &
+server_pid=$!
+pids+=($server_pid)
+
+# The virtual receipt printer: add it in the program as a network printer
+# 127.0.0.1, port $printer_port; every paper lands in $printer_dir as .bin and .png.
+node ui/printing/tools/virtualPrinter.mjs --port "$printer_port" --out "$printer_dir" &
 pids+=($!)
 
 # Wait until the server accepts connections (or has died).
@@ -38,7 +53,7 @@ scheme=http
 address="$scheme://$listen_host:$listen_port/"
 for _ in $(seq 1 100); do
   if (exec 3<>"/dev/tcp/$listen_host/$listen_port") 2>/dev/null; then break; fi
-  kill -0 "${pids[0]}" 2>/dev/null || { echo "Sunucu başlatılamadı." >&2; exit 1; }
+  kill -0 "$server_pid" 2>/dev/null || { echo "Sunucu başlatılamadı." >&2; exit 1; }
   sleep 0.1
 done
 
@@ -50,10 +65,11 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$host" ]; then
   touch "$VELMOR_FAKE_CID_CONTROL"
   echo "Arayan numara denemesi: echo \"call 1 05321234567\" >> $VELMOR_FAKE_CID_CONTROL"
   "$host" &
-  pids+=($!)
+  host_pid=$!
+  pids+=($host_pid)
   # Closing the window ends the session as Ctrl-C does.
-  wait "${pids[1]}" || true
+  wait "$host_pid" || true
 else
   echo "Tarayıcıda açın: $address   (durdurmak için Ctrl-C)"
-  wait "${pids[0]}"
+  wait "$server_pid"
 fi

@@ -86,6 +86,22 @@ TEST_P(AdminTest, BusinessesAndUsersAreAddedWithTheirRules) {
   });
 }
 
+TEST_P(AdminTest, StandInOrdersGoToTheDemoBusinessOrTheGivenOne) {
+  EXPECT_THROW(app::add_stand_in_orders(db(), "", "", 2, now_), app::AdminError);  // no demo business yet
+  auto demo = app::seed_demo(db(), "", std::nullopt, now_);
+  auto first = app::add_stand_in_orders(db(), "", "", 3, now_);
+  auto second = app::add_stand_in_orders(db(), demo.restaurant_code, "", 2, now_ + 1);
+  EXPECT_EQ(first.size(), 3u);
+  EXPECT_EQ(second.size(), 2u);
+  // A later run brings new orders rather than repeating the first ones.
+  auto rows = db().query("SELECT p.id FROM packages p JOIN restaurants r ON r.id = p.restaurant_id WHERE r.code = $1",
+                         {demo.restaurant_code});
+  EXPECT_EQ(rows.size(), 5u);
+  EXPECT_THROW(app::add_stand_in_orders(db(), "99999", "", 2, now_), app::AdminError);
+  EXPECT_THROW(app::add_stand_in_orders(db(), "", "", 0, now_), app::AdminError);
+  EXPECT_THROW(app::add_stand_in_orders(db(), "", "", 51, now_), app::AdminError);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, AdminTest, ::testing::Values("sqlite", "postgres"), db_name);
 
 }  // namespace

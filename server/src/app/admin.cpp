@@ -5,11 +5,28 @@
 #include "auth/crypto.h"
 #include "auth/recovery.h"
 #include "catalog/demo_catalog.h"
+#include "packages/platform_stand_in.h"
 #include "staff/staff_pins.h"
 
 namespace velmor::app {
 
 using namespace velmor::auth;
+
+namespace {
+
+// The business an account owns first: for the demo owner, the demo business.
+std::string first_owned_code(db::Tx& tx, const std::string& user_id) {
+  auto rows = tx.query("SELECT r.code FROM memberships m JOIN restaurants r ON r.id = m.restaurant_id "
+                       "WHERE m.user_id = $1 AND m.role_code = 'owner' ORDER BY r.created_at",
+                       {user_id});
+  return rows.empty() ? "" : rows[0].text("code");
+}
+
+std::string demo_owner_email(const std::string& chosen) {
+  return normalize_email(chosen.empty() ? "owner@demo.velmor" : chosen);
+}
+
+}  // namespace
 
 std::string generate_password() {
   static const std::string alphabet = "abcdefghjkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
@@ -39,7 +56,7 @@ bool acceptable_password(const std::string& password) { return password.size() >
 DemoResult seed_demo(db::Database& db, const std::string& owner_email_in, const std::optional<std::string>& password,
                      std::int64_t now) {
   DemoResult r;
-  std::string owner_email = normalize_email(owner_email_in.empty() ? "owner@demo.velmor" : owner_email_in);
+  std::string owner_email = demo_owner_email(owner_email_in);
   if (!plausible_email(owner_email)) throw AdminError("Geçersiz demo e-postası: " + owner_email);
   std::string waiter_email = "garson@demo.velmor";
   if (!owner_email_in.empty()) {
@@ -55,10 +72,7 @@ DemoResult seed_demo(db::Database& db, const std::string& owner_email_in, const 
 
   db.transact([&](db::Tx& tx) {
     if (auto existing = find_user_by_email(tx, owner_email)) {
-      auto rows = tx.query("SELECT r.code FROM memberships m JOIN restaurants r ON r.id = m.restaurant_id "
-                           "WHERE m.user_id = $1 AND m.role_code = 'owner' ORDER BY r.created_at",
-                           {existing->id});
-      r.restaurant_code = rows.empty() ? "" : rows[0].text("code");
+      r.restaurant_code = first_owned_code(tx, existing->id);
       return;
     }
     if (find_user_by_email(tx, waiter_email)) throw AdminError("Demo garson hesabı zaten var: " + waiter_email);
@@ -135,6 +149,25 @@ void add_user(db::Database& db, const NewMember& m, const std::optional<std::str
       throw AdminError("Bu hesap bu restoranda zaten tanımlı");
     add_membership(tx, user->id, restaurant->id, m.role_code, branch_ids, now);
   });
+}
+
+std::vector<std::string> add_stand_in_orders(db::Database& db, const std::string& restaurant_code,
+                                             const std::string& demo_email, int count, std::int64_t now) {
+  if (count < 1 || count > 50) throw AdminError("--count 1 ile 50 arasında olmalı");
+  std::string restaurant_id;
+  db.transact([&](db::Tx& tx) {
+    std::string code = restaurant_code;
+    if (code.empty()) {
+      auto owner = find_user_by_email(tx, demo_owner_email(demo_email));
+      if (owner) code = first_owned_code(tx, owner->id);
+      if (code.empty()) throw AdminError("Demo işletmesi yok: önce seed-demo ya da --restaurant-code verin");
+    }
+    auto restaurant = find_restaurant_by_code(tx, code);
+    if (!restaurant) throw AdminError("Bu koda ait işletme yok: " + code);
+    restaurant_id = restaurant->id;
+  });
+  // The clock seeds the orders, so every run brings new ones.
+  return packages::inject_platform_orders(db, restaurant_id, count, now, static_cast<std::uint32_t>(now));
 }
 
 }  // namespace velmor::app

@@ -55,6 +55,12 @@ struct NewMember {
 // Adds an account (new, with the password; or existing) to a restaurant with a role.
 void add_user(db::Database& db, const NewMember& member, const std::optional<std::string>& password, std::int64_t now);
 
+// Stores count orders of the food-platform stand-in (both payload dialects, waiting for
+// approval) for the restaurant with the code, or for the demo business when the code is
+// empty; gives their ids. Every call brings new orders.
+std::vector<std::string> add_stand_in_orders(db::Database& db, const std::string& restaurant_code,
+                                             const std::string& demo_email, int count, std::int64_t now);
+
 std::string generate_password();
 // Length rule for passwords set by the operator or through recovery.
 bool acceptable_password(const std::string& password);

@@ -25,6 +25,7 @@ const char* kUsage =
     "  recovery-link EPOSTA  şifre yenileme bağlantısı üretir (30 dakika, tek kullanımlık)\n"
     "  add-business          yeni işletme, şubeleri ve yönetici hesabı\n"
     "  add-user              bir işletmeye rolüyle hesap ekler\n"
+    "  platform-orders       deneme platform siparişleri ekler (VELMOR_PLATFORM_STAND_IN=true)\n"
     "Her komut için: velmor-server KOMUT --help\n";
 
 const std::map<std::string, std::string>& command_help() {
@@ -46,6 +47,11 @@ const std::map<std::string, std::string>& command_help() {
        "                           --owner-email E-POSTA [--owner-name AD]\n"
        "  Yeni işletme (kod verilmezse üretilir), şubeleri ve yöneticisi. Yeni yönetici hesabının şifresi\n"
        "  VELMOR_PASSWORD ortam değişkeninden ya da standart girdiden okunur (komut satırından asla).\n"},
+      {"platform-orders",
+       "velmor-server platform-orders [--restaurant-code 12345] [--count 4]\n"
+       "  Getir, Trendyol, Yemeksepeti ve Migros'tan gelmiş gibi onay bekleyen paket siparişleri ekler\n"
+       "  (iki yük biçiminde; kod verilmezse demo işletmesine). Gerçek bir restoranın verisine deneme\n"
+       "  siparişi düşmesin diye yalnızca VELMOR_PLATFORM_STAND_IN=true iken çalışır.\n"},
       {"add-user",
        "velmor-server add-user --restaurant-code 12345 --email E-POSTA --name AD --role garson|kurye|mutfak|kasa\n"
        "                       [--branch ŞUBE]...\n"
@@ -233,6 +239,23 @@ int run(std::vector<std::string> args) {
     add_user(*db, m, exists ? std::nullopt : read_password(), now);
     std::cout << "Hesap eklendi: " << auth::normalize_email(m.email) << " (" << auth::role_display_name(m.role_code)
               << ")\n";
+    return 0;
+  }
+  if (command == "platform-orders") {
+    std::string code = take_one(args, "--restaurant-code");
+    std::string count = take_one(args, "--count");
+    reject_leftovers(args);
+    if (!config.platform_stand_in)
+      throw AdminError("Deneme platform siparişleri kapalı: VELMOR_PLATFORM_STAND_IN=true ile açın");
+    int n = 4;
+    if (!count.empty()) {
+      if (count.size() > 3 || count.find_first_not_of("0123456789") != std::string::npos)
+        throw AdminError("--count 1 ile 50 arasında olmalı");
+      n = std::stoi(count);
+    }
+    auto db = open_migrated(config);
+    auto ids = add_stand_in_orders(*db, code, config.demo_email, n, now);
+    std::cout << ids.size() << " deneme platform siparişi eklendi (onay bekliyor).\n";
     return 0;
   }
   return 2;

@@ -86,6 +86,8 @@ const std::vector<Setting>& settings() {
        }},
       {"VELMOR_DEMO_EMAIL", "--demo-email", [](Config& c, const std::string& v) { c.demo_email = v; }},
       {"VELMOR_PUBLIC_URL", "--public-url", [](Config& c, const std::string& v) { c.public_url = v; }},
+      {"VELMOR_PLATFORM_STAND_IN", "--platform-stand-in",
+       [](Config& c, const std::string& v) { c.platform_stand_in = parse_bool(v, "VELMOR_PLATFORM_STAND_IN"); }},
   };
   return list;
 }
@@ -134,6 +136,7 @@ std::string config_help() {
          "  VELMOR_THREADS         --threads N              iş parçacığı sayısı (4)\n"
          "  VELMOR_PUBLIC_URL      --public-url URL         bağlantılarda kullanılan adres\n"
          "  VELMOR_DEMO_EMAIL      --demo-email E-POSTA     demo yönetici e-postası\n"
+         "  VELMOR_PLATFORM_STAND_IN --platform-stand-in true|false  deneme platform siparişleri (false)\n"
          "  VELMOR_DEMO_PASSWORD   (yalnızca ortam)         demo şifresi; yoksa üretilir\n";
 }
 

@@ -20,6 +20,7 @@ struct Config {
   int threads = 4;                                  // VELMOR_THREADS, --threads
   std::string demo_email;                           // VELMOR_DEMO_EMAIL, --demo-email
   std::string public_url;                           // VELMOR_PUBLIC_URL, --public-url (links)
+  bool platform_stand_in = false;                   // VELMOR_PLATFORM_STAND_IN, --platform-stand-in (trial orders)
 
   std::string host() const;
   unsigned short port() const;
