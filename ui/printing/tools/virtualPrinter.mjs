@@ -61,7 +61,9 @@ export async function startVirtualPrinter({
       job.pngPath = null;
       log(`Fiş ${jobName(number)} çizilemedi (${job.error}); baytlar ${job.binPath} dosyasında.`);
     }
+    // Drawing takes longer for some papers than others; the list stays in job order.
     jobs.push(job);
+    jobs.sort((a, b) => a.number - b.number);
     for (const wake of waiting.splice(0)) wake();
   }
 
@@ -105,7 +107,7 @@ export async function startVirtualPrinter({
     host: address.address,
     port: address.port,
     outDir: dir,
-    /** Finished jobs, in the order they were stored. */
+    /** Finished jobs, by job number. */
     jobs,
     /** Resolves with the first `count` finished jobs. */
     async waitForJobs(count, timeoutMs = 30_000) {
