@@ -1,131 +1,27 @@
-// Seeded convergence fuzz: three devices, each with its own store and storage, edit the same
-// restaurant while their connections drop and return; after draining, everyone holds the same
-// ticket map and layout, and no unit ordered on a device is lost except where the merge
-// rules drop it (a line deleted or a table closed elsewhere).
-// VELMOR_FUZZ_SEEDS raises the number of seeds for a long run.
+// Seeded convergence fuzz against the in-memory stand-in of the table endpoints (the scenario
+// and its checks live in convergenceFuzz.ts; tableSync.server.fuzz.test.ts runs them against
+// the real server). VELMOR_FUZZ_SEEDS raises the number of seeds for a long run.
 
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { Zone } from "./layout";
+import { afterEach, beforeEach, describe, it, vi } from "vitest";
+import { runConvergenceSeed, runSeeds } from "./convergenceFuzz";
 import { TestDevice, TestTableServer } from "./testServer";
-import { normaliseTicketMap, type Ticket, type TicketLine } from "./ticket";
 import { TableSyncStore } from "./tableSync";
 
 const SEEDS = Number(process.env.VELMOR_FUZZ_SEEDS ?? 50);
-const EDITS = 200;
-/** Seeds that once failed; they always run. */
-const PINNED_SEEDS: number[] = [6, 33];
-const TABLES = ["t1", "t2", "t3", "t4", "t5"];
-
-function random(seed: number): () => number {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
-
-interface Device {
-  env: TestDevice;
-  store: TableSyncStore;
-}
-
-interface Book {
-  /** Units ordered per line id (first quantity plus every raise). */
-  ordered: Map<string, { tableId: string; units: number }>;
-  /** Lines whose units may legitimately go: deleted or lowered somewhere. */
-  dropped: Set<string>;
-  closedTables: Set<string>;
-}
-
-function edit(device: Device, rand: () => number, step: number, seed: number, book: Book): void {
-  const pick = <T>(items: T[]): T => items[Math.floor(rand() * items.length)];
-  const tableId = pick(TABLES);
-  const tickets = device.store.getTickets();
-  const current: Ticket | undefined = tickets[tableId];
-  const lines = current?.lines ?? [];
-  const put = (next: TicketLine[], facts: Partial<Ticket> = {}) => {
-    tickets[tableId] = { ...current, openedAt: current?.openedAt ?? device.env.now(), ...facts, lines: next };
-    device.store.setTickets(tickets);
-  };
-  const roll = rand();
-  if (roll < 0.35 || lines.length === 0) {
-    const id = `s${seed}-e${step}`;
-    const qty = 1 + Math.floor(rand() * 3);
-    book.ordered.set(id, { tableId, units: qty });
-    put([...lines, { id, productId: pick(["p1", "p2", "p3"]), name: "Ürün", portionId: null, portionName: "", unitPrice: 10 + Math.floor(rand() * 5), qty, removed: [], sideProductId: null, sideName: "" }]);
-  } else if (roll < 0.55) {
-    const target = pick(lines);
-    const delta = 1 + Math.floor(rand() * 2);
-    const entry = book.ordered.get(target.id);
-    if (entry) entry.units += delta;
-    put(lines.map((l) => (l.id === target.id ? { ...l, qty: l.qty + delta } : l)));
-  } else if (roll < 0.62) {
-    const target = pick(lines);
-    book.dropped.add(target.id);
-    put(lines.filter((l) => l.id !== target.id));
-  } else if (roll < 0.67) {
-    const target = pick(lines);
-    if (target.qty > 1) book.dropped.add(target.id);
-    put(lines.map((l) => (l.id === target.id && l.qty > 1 ? { ...l, qty: l.qty - 1 } : l)));
-  } else if (roll < 0.77) {
-    const target = pick(lines);
-    put(lines.map((l) => (l.id === target.id ? { ...l, note: pick(["acısız", "az pişmiş", ""]) } : l)));
-  } else if (roll < 0.85) {
-    put(lines, { guests: 1 + Math.floor(rand() * 6), billRequested: rand() < 0.3 ? true : undefined, discount: rand() < 0.3 ? 5 : undefined });
-  } else if (roll < 0.9) {
-    book.closedTables.add(tableId);
-    device.store.closeTicket(tableId);
-  } else {
-    const zones: Zone[] = device.store.getZones();
-    const next = zones.length > 0 && rand() < 0.5 ? zones.slice(1) : [...zones, { id: `z${seed}-${step}`, name: `Alan ${step}`, tables: [] }];
-    device.store.setZones(next);
-  }
-}
 
 async function runSeed(seed: number, loseAnswers: boolean): Promise<void> {
-  const rand = random(seed);
   const server = new TestTableServer();
-  const devices: Device[] = [0, 1, 2].map((i) => {
+  const devices = [0, 1, 2].map((i) => {
     const env = new TestDevice(server);
     env.clock = `2026-12-15T12:0${i}:00.000Z`;
     const store = new TableSyncStore("r1", env);
     store.hold();
     return { env, store };
   });
-  const book: Book = { ordered: new Map(), dropped: new Set(), closedTables: new Set() };
-  for (let step = 0; step < EDITS; step += 1) {
-    const device = devices[Math.floor(rand() * devices.length)];
-    const roll = rand();
-    if (roll < 0.1) device.env.offline = !device.env.offline;
-    else if (roll < 0.15 && loseAnswers) device.env.loseAnswers = !device.env.loseAnswers;
-    else if (roll < 0.4) await device.store.sync();
-    else edit(device, rand, step, seed, book);
-    if (rand() < 0.3) await Promise.resolve(); // let queued pushes interleave with further edits
-  }
-  for (const device of devices) {
-    device.env.offline = false;
-    device.env.loseAnswers = false;
-  }
-  for (let round = 0; round < 10; round += 1) {
-    for (const device of devices) await device.store.sync();
-  }
-  for (const device of devices) await device.store.sync();
-
-  const serverTickets = normaliseTicketMap(Object.fromEntries([...server.rows].map(([id, row]) => [id, row.ticket])));
-  for (const device of devices) {
-    expect(device.store.pendingCount()).toEqual({ count: 0, ready: true });
-    expect(device.store.getTickets()).toEqual(serverTickets);
-    expect(device.store.getZones()).toEqual(server.layout.zones);
-  }
-  for (const [id, { tableId, units }] of book.ordered) {
-    if (book.dropped.has(id) || book.closedTables.has(tableId)) continue;
-    const line = serverTickets[tableId]?.lines.find((l) => l.id === id);
-    if (loseAnswers) expect(line?.qty ?? 0, `line ${id} of ${tableId}`).toBeGreaterThanOrEqual(units);
-    else expect(line?.qty, `line ${id} of ${tableId}`).toBe(units);
-  }
+  await runConvergenceSeed(seed, loseAnswers, devices, () => ({
+    tickets: Object.fromEntries([...server.rows].map(([id, row]) => [id, row.ticket])),
+    zones: server.layout.zones,
+  }));
 }
 
 describe("table sync convergence", () => {
@@ -136,22 +32,13 @@ describe("table sync convergence", () => {
     vi.useRealTimers();
   });
 
-  const seeds = [...PINNED_SEEDS, ...Array.from({ length: SEEDS }, (_, i) => i + 1)];
   it("devices that only lose their connection converge and lose no ordered unit", async () => {
-    for (const seed of seeds) {
-      await runSeed(seed, false).catch((error: Error) => {
-        throw new Error(`seed ${seed}: ${error.message}`);
-      });
-    }
+    await runSeeds(SEEDS, (seed) => runSeed(seed, false));
   }, 120_000);
 
   // A lost answer leaves the device's base behind the server: where another device changed
   // the same line meanwhile, a change may be counted twice, but never dropped.
   it("devices whose answers get lost converge and lose no ordered unit", async () => {
-    for (const seed of seeds) {
-      await runSeed(seed, true).catch((error: Error) => {
-        throw new Error(`seed ${seed}: ${error.message}`);
-      });
-    }
+    await runSeeds(SEEDS, (seed) => runSeed(seed, true));
   }, 120_000);
 });
