@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { isPin, PIN_FORMAT_TEXT, PIN_TAKEN_TEXT, pinInput } from "./checks";
-import { Dialog } from "./Dialog";
+import { Dialog } from "../../core/dialog/Dialog";
 import { pinTaken, saveOwnPin, type StaffUser } from "./staffApi";
 import { usePinAvailability } from "./usePinAvailability";
 

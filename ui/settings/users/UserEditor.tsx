@@ -1,6 +1,6 @@
 import { useCallback, useState } from "react";
 import { editorError, isPin, PIN_TAKEN_TEXT, pinInput } from "./checks";
-import { Dialog } from "./Dialog";
+import { Dialog } from "../../core/dialog/Dialog";
 import { createUser, pinTaken, STAFF_ROLES, updateUser, type StaffUser, type UserDraft } from "./staffApi";
 import { usePinAvailability } from "./usePinAvailability";
 
