@@ -1,5 +1,6 @@
 #include "packages/package_routes.h"
 #include "http/json_body.h"
+#include "http/text.h"
 
 #include <cmath>
 #include <set>
@@ -14,6 +15,7 @@ using http::HttpError;
 using http::RequestContext;
 using http::Response;
 using http::Status;
+using http::trimmed;
 using http::Verb;
 using ojson = nlohmann::ordered_json;
 
@@ -35,13 +37,6 @@ const char* const kNotFound = "Sipariş bulunamadı.";
 const char* const kRefused = "Sipariş bu aşamaya geçirilemez.";
 
 const std::set<std::string> kReasons = {"out_of_stock", "restaurant_closed", "too_busy", "other"};
-
-std::string trimmed(const std::string& s) {
-  auto b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return "";
-  auto e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
 
 std::optional<std::string> text_field(const ojson& o, const char* key, std::size_t max_bytes) {
   auto it = o.find(key);

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "http/json_body.h"
+#include "http/text.h"
 #include "packages/iso_time.h"
 #include "print/print_store.h"
 
@@ -15,6 +16,9 @@ using http::HttpError;
 using http::RequestContext;
 using http::Response;
 using http::Status;
+using http::trimmed;
+using http::utf8_cut;
+using http::utf8_length;
 using http::Verb;
 using ojson = nlohmann::ordered_json;
 
@@ -45,34 +49,12 @@ const char* const kResultRefused = "Bu iş için sonuç beklenmiyor.";
 const char* const kRetryRefused = "Yalnızca başarısız işler yeniden denenebilir.";
 const char* const kRoutingConflict = "Yönlendirme başka bir bilgisayarda değiştirildi.";
 
-// Characters of UTF-8 text (bytes that do not continue a sequence).
-std::size_t characters(const std::string& text) {
-  std::size_t n = 0;
-  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
-  return n;
-}
-
-std::string cut(const std::string& text, std::size_t max_chars) {
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && n++ == max_chars) return text.substr(0, i);
-  }
-  return text;
-}
-
-std::string trimmed(const std::string& s) {
-  auto b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return "";
-  auto e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
-
 // A text field of 1 to max_chars characters after trimming.
 std::optional<std::string> text(const ojson& o, const char* key, std::size_t max_chars) {
   auto it = o.find(key);
   if (it == o.end() || !it->is_string()) return std::nullopt;
   auto value = trimmed(it->get<std::string>());
-  if (value.empty() || characters(value) > max_chars) return std::nullopt;
+  if (value.empty() || utf8_length(value) > max_chars) return std::nullopt;
   return value;
 }
 
@@ -140,7 +122,7 @@ Response put_device(app::Services& s, RequestContext& ctx) {
   r.name = *name;
   auto platform = body.find("platform");
   if (platform != body.end() && !platform->is_null()) {
-    if (!platform->is_string() || characters(platform->get<std::string>()) > kMaxPlatformChars) {
+    if (!platform->is_string() || utf8_length(platform->get<std::string>()) > kMaxPlatformChars) {
       throw HttpError(Status::bad_request, kInvalidDevice);
     }
     r.platform = platform->get<std::string>();
@@ -152,7 +134,7 @@ Response put_device(app::Services& s, RequestContext& ctx) {
     auto printer_name = p.find("name");
     auto role = p.find("role");
     if (!id || printer_name == p.end() || !printer_name->is_string() ||
-        characters(printer_name->get<std::string>()) > kMaxNameChars || role == p.end() ||
+        utf8_length(printer_name->get<std::string>()) > kMaxNameChars || role == p.end() ||
         (*role != "receipt" && *role != "kitchen")) {
       throw HttpError(Status::bad_request, kInvalidDevice);
     }
@@ -233,7 +215,7 @@ Response post_job(app::Services& s, RequestContext& ctx) {
   Submission submission{event->get<std::string>(), *key, std::nullopt, payload->dump()};
   auto title = payload->find("title");
   if (title != payload->end() && !title->is_null()) {
-    if (!title->is_string() || characters(title->get<std::string>()) > kMaxTitleChars) {
+    if (!title->is_string() || utf8_length(title->get<std::string>()) > kMaxTitleChars) {
       throw HttpError(Status::bad_request, kInvalidJob);
     }
     submission.title = title->get<std::string>();
@@ -262,7 +244,7 @@ Response post_result(app::Services& s, RequestContext& ctx) {
     if (!given->is_string() || given->get_ref<const std::string&>().size() > kMaxErrorBytes) {
       throw HttpError(Status::bad_request, kInvalidResult);
     }
-    auto value = cut(trimmed(given->get<std::string>()), kMaxErrorChars);
+    auto value = utf8_cut(trimmed(given->get<std::string>()), kMaxErrorChars);
     if (!value.empty()) error = std::move(value);
   }
   switch (record_result(s.db, ctx.restaurant_id(), ctx.param("id"), ok->get<bool>(), error, s.now())) {

@@ -5,6 +5,7 @@
 #include "auth/accounts.h"
 #include "auth/crypto.h"
 #include "auth/recovery.h"
+#include "http/text.h"
 #include "staff/staff_pins.h"
 
 namespace velmor::staff {
@@ -14,6 +15,8 @@ using http::HttpError;
 using http::RequestContext;
 using http::Response;
 using http::Status;
+using http::trimmed;
+using http::utf8_length;
 using http::Verb;
 using json = nlohmann::json;
 
@@ -40,13 +43,6 @@ constexpr std::size_t kBodyLimit = 16 * 1024;
 constexpr std::size_t kMaxName = 120;
 constexpr std::size_t kMaxPassword = 200;
 
-std::string trimmed(const std::string& s) {
-  auto b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return "";
-  auto e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
-
 // A text field; absent or null reads as empty, anything else is refused.
 std::string text_field(const json& body, const char* name, const char* refusal) {
   if (!body.contains(name) || body[name].is_null()) return "";
@@ -55,13 +51,6 @@ std::string text_field(const json& body, const char* name, const char* refusal) 
 }
 
 bool given(const json& body, const char* name) { return body.contains(name) && !body[name].is_null(); }
-
-std::size_t utf8_length(const std::string& s) {
-  std::size_t n = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
-}
 
 std::string checked_name(const json& body) {
   auto name = trimmed(text_field(body, "name", kName));
