@@ -9,7 +9,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { chromium } from "playwright-core";
-import { builtApiOrigin, freePort, hostBinary, startServer, started, stopped, waitFor } from "./support.mjs";
+import { builtApiOrigin, hostBinary, launchHost, startServer, stopped, waitFor } from "./support.mjs";
 
 const DEMO_PASSWORD = "Deneme-Sifre-2024";
 
@@ -20,26 +20,9 @@ let browser;
 let page;
 
 async function startHost(env = {}) {
-  const debugPort = await freePort();
-  host = started(
-    hostBinary,
-    [],
-    {
-      QT_QPA_PLATFORM: "offscreen",
-      QTWEBENGINE_DISABLE_SANDBOX: "1",
-      QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${debugPort}`,
-      VELMOR_PROFILE_DIR: join(work, "profile"),
-      COMPUTERNAME: "  KASA-1  ",
-      ...env,
-    },
-    "velmor_pos",
-  );
-  host.debugPort = debugPort;
-  const endpoint = `http://127.0.0.1:${debugPort}`;
-  await waitFor(async () => (await fetch(`${endpoint}/json/version`)).ok, "the host's debugging port");
-  browser = await chromium.connectOverCDP(endpoint, { noDefaults: true });
-  page = await waitFor(() => browser.contexts()[0]?.pages().find((p) => p.url().startsWith("velmor://app/")), "the host's page");
-  await page.waitForLoadState("domcontentloaded");
+  const launched = await launchHost(join(work, "profile"), { COMPUTERNAME: "  KASA-1  ", ...env });
+  ({ child: host, browser, page } = launched);
+  host.debugPort = launched.debugPort;
 }
 
 async function stopHost() {

@@ -9,8 +9,7 @@ import assert from "node:assert/strict";
 import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { chromium } from "playwright-core";
-import { builtApiOrigin, freePort, hostBinary, root, startServer, started, stopped, waitFor } from "./support.mjs";
+import { builtApiOrigin, hostBinary, launchHost, root, startServer, stopped, waitFor } from "./support.mjs";
 import { startVirtualPrinter } from "../ui/printing/tools/virtualPrinter.mjs";
 import { decode, toLines } from "../ui/printing/tools/escposView.mjs";
 
@@ -38,23 +37,7 @@ before(async () => {
   server.cli(["seed-demo"], { VELMOR_DEMO_PASSWORD: DEMO_PASSWORD });
   printer = await startVirtualPrinter({ port: 0, outDir: join(work, "printer") });
 
-  const debugPort = await freePort();
-  host = started(
-    hostBinary,
-    [],
-    {
-      QT_QPA_PLATFORM: "offscreen",
-      QTWEBENGINE_DISABLE_SANDBOX: "1",
-      QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${debugPort}`,
-      VELMOR_PROFILE_DIR: join(work, "profile"),
-    },
-    "velmor_pos",
-  );
-  const endpoint = `http://127.0.0.1:${debugPort}`;
-  await waitFor(async () => (await fetch(`${endpoint}/json/version`)).ok, "the host's debugging port");
-  browser = await chromium.connectOverCDP(endpoint, { noDefaults: true });
-  page = await waitFor(() => browser.contexts()[0]?.pages().find((p) => p.url().startsWith("velmor://app/")), "the host's page");
-  await page.waitForLoadState("domcontentloaded");
+  ({ child: host, browser, page } = await launchHost(join(work, "profile")));
 });
 
 after(async () => {

@@ -12,8 +12,7 @@ import { randomBytes } from "node:crypto";
 import { existsSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { chromium } from "playwright-core";
-import { apiUser, builtApiOrigin, dist, freePort, hostBinary, launchChromium, startServer, started, stopped, waitFor } from "./support.mjs";
+import { apiUser, builtApiOrigin, dist, hostBinary, launchChromium, launchHost, startServer, stopped, waitFor } from "./support.mjs";
 import { startVirtualPrinter } from "../ui/printing/tools/virtualPrinter.mjs";
 
 const PASSWORD = `E2e-${randomBytes(9).toString("base64url")}`;
@@ -59,24 +58,7 @@ after(async () => {
 });
 
 async function startHost() {
-  const debugPort = await freePort();
-  host = started(
-    hostBinary,
-    [],
-    {
-      QT_QPA_PLATFORM: "offscreen",
-      QTWEBENGINE_DISABLE_SANDBOX: "1",
-      QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${debugPort}`,
-      VELMOR_PROFILE_DIR: join(work, "profile"),
-      COMPUTERNAME: "MUTFAK-PC",
-    },
-    "velmor_pos",
-  );
-  const endpoint = `http://127.0.0.1:${debugPort}`;
-  await waitFor(async () => (await fetch(`${endpoint}/json/version`)).ok, "the host's debugging port");
-  hostBrowser = await chromium.connectOverCDP(endpoint, { noDefaults: true });
-  hostPage = await waitFor(() => hostBrowser.contexts()[0]?.pages().find((p) => p.url().startsWith("velmor://app/")), "the host's page");
-  await hostPage.waitForLoadState("domcontentloaded");
+  ({ child: host, browser: hostBrowser, page: hostPage } = await launchHost(join(work, "profile"), { COMPUTERNAME: "MUTFAK-PC" }));
 }
 
 async function login(page, email) {

@@ -2,7 +2,8 @@
 // ticket for a table; the desktop host, whose network printer is routed for
 // "tableOrder", claims it and prints it on a virtual printer listening on
 // 127.0.0.1; the job reads "Basıldı" in the host's job list. A ticket
-// submitted while the host is closed prints when it comes back.
+// submitted while the host is closed prints when it comes back. A platform
+// order added by the stand-in prints on the computer routed for "package".
 // Run under the port-3001 lock: the host's pages call the built origin.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
@@ -10,8 +11,7 @@ import { randomUUID } from "node:crypto";
 import { existsSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { chromium } from "playwright-core";
-import { builtApiOrigin, freePort, hostBinary, launchChromium, startServer, started, stopped, waitFor } from "./support.mjs";
+import { builtApiOrigin, hostBinary, launchChromium, launchHost, startServer, stopped, waitFor } from "./support.mjs";
 import { startVirtualPrinter } from "../ui/printing/tools/virtualPrinter.mjs";
 
 const OWNER = { email: "owner@demo.velmor", password: "Deneme-Sifre-2024" };
@@ -26,24 +26,7 @@ let hostBrowser;
 let hostPage;
 
 async function startHost() {
-  const debugPort = await freePort();
-  host = started(
-    hostBinary,
-    [],
-    {
-      QT_QPA_PLATFORM: "offscreen",
-      QTWEBENGINE_DISABLE_SANDBOX: "1",
-      QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${debugPort}`,
-      VELMOR_PROFILE_DIR: join(work, "profile"),
-      COMPUTERNAME: "MUTFAK-PC",
-    },
-    "velmor_pos",
-  );
-  const endpoint = `http://127.0.0.1:${debugPort}`;
-  await waitFor(async () => (await fetch(`${endpoint}/json/version`)).ok, "the host's debugging port");
-  hostBrowser = await chromium.connectOverCDP(endpoint, { noDefaults: true });
-  hostPage = await waitFor(() => hostBrowser.contexts()[0]?.pages().find((p) => p.url().startsWith("velmor://app/")), "the host's page");
-  await hostPage.waitForLoadState("domcontentloaded");
+  ({ child: host, browser: hostBrowser, page: hostPage } = await launchHost(join(work, "profile"), { COMPUTERNAME: "MUTFAK-PC" }));
 }
 
 async function stopHost() {
@@ -120,7 +103,7 @@ after(async () => {
   if (work) rmSync(work, { recursive: true, force: true });
 });
 
-test("a table's kitchen ticket submitted in a browser prints on the desktop computer routed for it, also after it was closed", { timeout: 240_000 }, async () => {
+test("a table's kitchen ticket submitted in a browser prints on the desktop computer routed for it, also after it was closed; a platform order prints where package is routed", { timeout: 240_000 }, async () => {
   const user = await browserUser();
   await startHost();
   try {
@@ -198,6 +181,27 @@ test("a table's kitchen ticket submitted in a browser prints on the desktop comp
     await waitFor(
       async () => (await user.call("GET", "/auth/business/print/jobs")).body.jobs.every((j) => j.status === "done"),
       "both jobs reported done",
+    );
+
+    // Delivery orders: the server itself queues a "package" job for a new platform order.
+    const current = await user.call("GET", "/auth/business/print/routing");
+    const withPackage = await user.call("PUT", "/auth/business/print/routing", {
+      revision: current.body.revision,
+      routing: { ...current.body.routing, package: [{ deviceId, printerId: PRINTER_ID }] },
+    });
+    assert.ok(withPackage.status >= 200 && withPackage.status < 300, JSON.stringify(withPackage.body));
+    server.cli(["platform-orders", "--count", "1"], { VELMOR_PLATFORM_STAND_IN: "true", VELMOR_DEMO_EMAIL: OWNER.email });
+    const packages = await user.call("GET", "/auth/business/packages");
+    assert.equal(packages.status, 200, JSON.stringify(packages.body));
+    const [order] = packages.body.orders;
+    assert.ok(order, JSON.stringify(packages.body));
+    const delivered = await printer.waitForJobs(3, 90_000);
+    const deliveryText = delivered[2].lines.join("\n");
+    assert.match(deliveryText, new RegExp(String(order.orderNumber ?? order.siparisNo)));
+    assert.match(deliveryText, /Getir|Trendyol|Yemeksepeti|Migros/);
+    await waitFor(
+      async () => (await user.call("GET", "/auth/business/print/jobs")).body.jobs.some((j) => j.event === "package" && j.status === "done"),
+      "the package job reported done",
     );
   } catch (error) {
     await hostPage?.screenshot({ path: join(tmpdir(), "velmor-print-queue-failure.png") }).catch(() => {});

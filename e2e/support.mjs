@@ -112,6 +112,42 @@ export function launchChromium() {
   });
 }
 
+/**
+ * The desktop host, headless, on its own profile, with its built-in page reached
+ * through the DevTools port: { child, browser, page, debugPort, stop }.
+ */
+export async function launchHost(profileDir, env = {}) {
+  assert.ok(existsSync(hostBinary), `desktop host not built: ${hostBinary} (run make build)`);
+  const debugPort = await freePort();
+  const child = started(
+    hostBinary,
+    [],
+    {
+      QT_QPA_PLATFORM: "offscreen",
+      QTWEBENGINE_DISABLE_SANDBOX: "1",
+      QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${debugPort}`,
+      VELMOR_PROFILE_DIR: profileDir,
+      ...env,
+    },
+    "velmor_pos",
+  );
+  const endpoint = `http://127.0.0.1:${debugPort}`;
+  try {
+    await waitFor(async () => (await fetch(`${endpoint}/json/version`)).ok, "the host's debugging port");
+    const browser = await chromium.connectOverCDP(endpoint, { noDefaults: true });
+    const page = await waitFor(() => browser.contexts()[0]?.pages().find((p) => p.url().startsWith("velmor://app/")), "the host's page");
+    await page.waitForLoadState("domcontentloaded");
+    const stop = async () => {
+      await browser.close().catch(() => {});
+      await stopped(child);
+    };
+    return { child, browser, page, debugPort, stop };
+  } catch (error) {
+    await stopped(child);
+    throw new Error(`${error.message}\n${child.log()}`);
+  }
+}
+
 /** A logged-in API user (cookie jar kept here), with the business context chosen. */
 export async function apiUser(origin, email, password) {
   let cookie = "";
