@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QThread>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
@@ -91,6 +92,11 @@ int run(int argc, char** argv) {
     code = app.exec();
     commands.set_event_sink(nullptr);
   }
+  // The cookie store writes the login to disk on a background thread when the
+  // profile goes; without this pause the process sometimes ended first and the
+  // next start asked for the password again (about one close in twenty).
+  delete profile;
+  QThread::msleep(400);
   return code;
 }
 
