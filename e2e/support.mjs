@@ -15,11 +15,12 @@ export const hostBinary = join(buildDir, "host", "velmor_pos");
 export const dist = join(root, "ui", "dist");
 export const postgresUrl = process.env.VELMOR_TEST_POSTGRES_URL ?? "";
 
-export function freePort() {
+/** Binds `port` on 127.0.0.1 and lets it go again: a free port, or the given one when it is free. */
+export function freePort(port = 0) {
   return new Promise((done, fail) => {
     const server = createServer();
     server.on("error", fail);
-    server.listen(0, "127.0.0.1", () => {
+    server.listen(port, "127.0.0.1", () => {
       const { port } = server.address();
       server.close(() => done(port));
     });
@@ -71,7 +72,10 @@ export function builtApiOrigin() {
  */
 export async function startServer({ databaseUrl, port, env = {} }) {
   assert.ok(existsSync(serverBinary), `server not built: ${serverBinary} (run make build)`);
-  const listenPort = port ?? (await freePort());
+  // A server left running on a fixed port would answer in place of this one.
+  const listenPort = await freePort(port).catch((error) => {
+    throw new Error(`port ${port} is taken (a server left running?): ${error.message}`);
+  });
   const origin = `http://127.0.0.1:${listenPort}`;
   const serverEnv = {
     VELMOR_DATABASE_URL: databaseUrl,
