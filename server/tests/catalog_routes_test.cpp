@@ -12,19 +12,6 @@ namespace {
 
 const std::string kPath = "/auth/business/catalog";
 
-// Logs in and chooses the account's first restaurant and branch.
-Client working_client(const std::string& email, unsigned short port) {
-  Client c(port);
-  auto s = c.post("/auth/business/login", {{"email", email}, {"password", "demo-sifre-123"}, {"remember", true}});
-  EXPECT_EQ(s.status, 200) << s.body;
-  auto session = s.body_json();
-  const auto& r = session["restaurants"][0];
-  json branch = r["branches"].empty() ? json(nullptr) : r["branches"][0]["id"];
-  auto a = c.post("/auth/business/context", {{"restaurantId", r["id"]}, {"branchId", branch}});
-  EXPECT_EQ(a.status, 200) << a.body;
-  return c;
-}
-
 Answer put(Client& c, const std::string& body) { return c.send(bhttp::verb::put, kPath, body); }
 
 Answer put(Client& c, std::int64_t revision, const json& categories) {

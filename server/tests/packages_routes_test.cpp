@@ -12,18 +12,6 @@ namespace {
 
 const std::string kPath = "/auth/business/packages";
 
-Client working_client(const std::string& email, unsigned short port) {
-  Client c(port);
-  auto s = c.post("/auth/business/login", {{"email", email}, {"password", "demo-sifre-123"}, {"remember", true}});
-  EXPECT_EQ(s.status, 200) << s.body;
-  auto session = s.body_json();
-  const auto& r = session["restaurants"][0];
-  json branch = r["branches"].empty() ? json(nullptr) : r["branches"][0]["id"];
-  auto a = c.post("/auth/business/context", {{"restaurantId", r["id"]}, {"branchId", branch}});
-  EXPECT_EQ(a.status, 200) << a.body;
-  return c;
-}
-
 json order(const std::string& id, std::int64_t date = 1'800'000'000'000) {
   return {{"id", id},
           {"orderNumber", "1001"},

@@ -73,11 +73,11 @@ protected:
 const std::vector<std::string> kClaimers = {"dev-a", "dev-a", "dev-a", "dev-b"};
 
 TEST_P(PrintClaims, ConcurrentClaimsOverHttpNeverHandOneJobTwice) {
-  Client setup = computer(demo_.owner.email, port());
+  Client setup = working_client(demo_.owner.email, port());
   auto expected = queue_jobs(setup, 20);
   ASSERT_EQ(expected["dev-a"].size(), 60u);
   std::vector<Client> windows;
-  for (std::size_t t = 0; t < kClaimers.size(); ++t) windows.push_back(computer(demo_.owner.email, port()));
+  for (std::size_t t = 0; t < kClaimers.size(); ++t) windows.push_back(working_client(demo_.owner.email, port()));
 
   expect_each_job_handed_out_once(kClaimers, [&](std::size_t t) {
     std::vector<std::pair<std::string, std::string>> out;
@@ -94,7 +94,7 @@ TEST_P(PrintClaims, ConcurrentClaimsOverHttpNeverHandOneJobTwice) {
 }
 
 TEST_P(PrintClaims, ConcurrentClaimsOnTheStoreNeverHandOneJobTwice) {
-  Client setup = computer(demo_.owner.email, port());
+  Client setup = working_client(demo_.owner.email, port());
   auto expected = queue_jobs(setup, 25);
   const std::string restaurant = restaurant_of(setup);
   // More claimers than the PostgreSQL pool has connections, so claims really wait on each other.
@@ -110,7 +110,7 @@ TEST_P(PrintClaims, ConcurrentClaimsOnTheStoreNeverHandOneJobTwice) {
 }
 
 TEST_P(PrintClaims, AClaimWithoutResultIsHandedOutAgainAfterTheTimeOut) {
-  Client c = computer(demo_.owner.email, port());
+  Client c = working_client(demo_.owner.email, port());
   ASSERT_EQ(announce(c, "dev-a", "Mutfak", {printer("a1", "Sıcak", "kitchen")}).status, 200);
   ASSERT_EQ(put_routing(c, 0, {{"bill", json::array({target("dev-a", "a1")})}}).status, 200);
   ASSERT_EQ(submit_job(c, "bill", "k1").body_json()["targets"], 1);

@@ -27,7 +27,7 @@ void set_up_restaurant(Client& kitchen, Client& desk) {
 std::vector<json> jobs_of(Client& c) { return c.get(kJobs).body_json()["jobs"].get<std::vector<json>>(); }
 
 TEST_P(PrintQueue, ComputersAnnounceTheirPrintersAndCountAsOnlineFor90Seconds) {
-  Client c = computer(demo_.owner.email, port());
+  Client c = working_client(demo_.owner.email, port());
   EXPECT_EQ(c.get(kPrint + "/devices").body_json(), (json{{"devices", json::array()}}));
 
   ASSERT_EQ(announce(c, "dev-1", "Kasa", {printer("p1", "Fiş", "receipt"), printer("p2", "Mutfak", "kitchen"),
@@ -59,12 +59,12 @@ TEST_P(PrintQueue, ComputersAnnounceTheirPrintersAndCountAsOnlineFor90Seconds) {
   ASSERT_EQ(claim_jobs(c, "dev-1").status, 200);
   EXPECT_EQ(c.get(kPrint + "/devices").body_json()["devices"][0]["online"], true);
 
-  Client other = computer(kOtherOwner, port());
+  Client other = working_client(kOtherOwner, port());
   EXPECT_EQ(other.get(kPrint + "/devices").body_json(), (json{{"devices", json::array()}}));
 }
 
 TEST_P(PrintQueue, RoutingIsSavedOnlyOnTheRevisionItWasBasedOn) {
-  Client c = computer(demo_.owner.email, port());
+  Client c = working_client(demo_.owner.email, port());
   auto first = c.get(kPrint + "/routing");
   ASSERT_EQ(first.status, 200);
   EXPECT_EQ(first.body_json(), (json{{"revision", 0}, {"routing", empty_routing()}}));
@@ -92,14 +92,14 @@ TEST_P(PrintQueue, RoutingIsSavedOnlyOnTheRevisionItWasBasedOn) {
   EXPECT_EQ(c.get(kPrint + "/routing").body_json(),
             (json{{"revision", 2}, {"routing", routing(json::array({target("d3", "p3")}), json::array(), json::array({target("d1", "p1")}))}}));
 
-  Client other = computer(kOtherOwner, port());
+  Client other = working_client(kOtherOwner, port());
   EXPECT_EQ(other.get(kPrint + "/routing").body_json(), (json{{"revision", 0}, {"routing", empty_routing()}}));
   EXPECT_EQ(put_routing(other, 2, empty_routing()).status, 409);
 }
 
 TEST_P(PrintQueue, ASubmissionMakesOneJobPerRoutedPrinterOnceForItsKey) {
-  Client kitchen = computer(demo_.owner.email, port());
-  Client desk = computer(demo_.owner.email, port());
+  Client kitchen = working_client(demo_.owner.email, port());
+  Client desk = working_client(demo_.owner.email, port());
   set_up_restaurant(kitchen, desk);
   ASSERT_EQ(put_routing(desk, 0, routing(json::array({target("dev-mutfak", "p-mutfak"), target("dev-kasa", "p-kasa")}),
                                          json::array(), json::array())).status, 200);
@@ -149,8 +149,8 @@ TEST_P(PrintQueue, ASubmissionMakesOneJobPerRoutedPrinterOnceForItsKey) {
 }
 
 TEST_P(PrintQueue, AJobGoesFromClaimToResultAndBackToPendingOnRetry) {
-  Client kitchen = computer(demo_.owner.email, port());
-  Client desk = computer(demo_.owner.email, port());
+  Client kitchen = working_client(demo_.owner.email, port());
+  Client desk = working_client(demo_.owner.email, port());
   set_up_restaurant(kitchen, desk);
   ASSERT_EQ(put_routing(desk, 0, routing(json::array({target("dev-mutfak", "p-mutfak")}), json::array({target("dev-kasa", "p-kasa")}),
                                          json::array())).status, 200);
@@ -209,7 +209,7 @@ TEST_P(PrintQueue, AJobGoesFromClaimToResultAndBackToPendingOnRetry) {
 }
 
 TEST_P(PrintQueue, MalformedRequestsAreRefusedInTurkishAndStoreNothing) {
-  Client c = computer(demo_.owner.email, port());
+  Client c = working_client(demo_.owner.email, port());
   set_up_restaurant(c, c);
   ASSERT_EQ(put_routing(c, 0, routing(json::array({target("dev-kasa", "p-kasa")}), json::array({target("dev-kasa", "p-kasa")}),
                                       json::array({target("dev-kasa", "p-kasa")}))).status, 200);
@@ -275,8 +275,8 @@ TEST_P(PrintQueue, MalformedRequestsAreRefusedInTurkishAndStoreNothing) {
 }
 
 TEST_P(PrintQueue, ARestaurantNeverSeesOrTouchesAnotherOnesQueue) {
-  Client ours = computer(demo_.owner.email, port());
-  Client theirs = computer(kOtherOwner, port());
+  Client ours = working_client(demo_.owner.email, port());
+  Client theirs = working_client(kOtherOwner, port());
   // Both restaurants happen to use the same device and printer ids.
   set_up_restaurant(ours, ours);
   set_up_restaurant(theirs, theirs);
@@ -300,8 +300,8 @@ TEST_P(PrintQueue, ARestaurantNeverSeesOrTouchesAnotherOnesQueue) {
 }
 
 TEST_P(PrintQueue, ANewDeliveryOrderPrintsByTheRoutingOnce) {
-  Client desk = computer(demo_.owner.email, port());
-  Client kitchen = computer(demo_.owner.email, port());
+  Client desk = working_client(demo_.owner.email, port());
+  Client kitchen = working_client(demo_.owner.email, port());
   set_up_restaurant(kitchen, desk);
   ASSERT_EQ(put_routing(desk, 0, routing(json::array(), json::array(),
                                          json::array({target("dev-kasa", "p-kasa"), target("dev-mutfak", "p-mutfak")}))).status, 200);

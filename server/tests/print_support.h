@@ -10,19 +10,6 @@ namespace velmor::test {
 inline const std::string kPrint = "/auth/business/print";
 inline const std::string kJobs = kPrint + "/jobs";
 
-// A computer of the account's first restaurant (first branch, when there are branches).
-inline Client computer(const std::string& email, unsigned short port) {
-  Client c(port);
-  auto s = c.post("/auth/business/login", {{"email", email}, {"password", "demo-sifre-123"}, {"remember", true}});
-  EXPECT_EQ(s.status, 200) << s.body;
-  const json session = s.body_json();
-  const json& r = session["restaurants"][0];
-  json branch = r["branches"].empty() ? json(nullptr) : r["branches"][0]["id"];
-  auto a = c.post("/auth/business/context", {{"restaurantId", r["id"]}, {"branchId", branch}});
-  EXPECT_EQ(a.status, 200) << a.body;
-  return c;
-}
-
 inline std::string restaurant_of(Client& c) {
   return c.get("/auth/business/session").body_json()["restaurants"][0]["id"].get<std::string>();
 }

@@ -162,6 +162,19 @@ private:
   unsigned short port_;
 };
 
+// Logs in (demo password) and chooses the account's first restaurant and branch.
+inline Client working_client(const std::string& email, unsigned short port) {
+  Client c(port);
+  auto s = c.post("/auth/business/login", {{"email", email}, {"password", "demo-sifre-123"}, {"remember", true}});
+  EXPECT_EQ(s.status, 200) << s.body;
+  const json session = s.body_json();
+  const json& r = session["restaurants"][0];
+  json branch = r["branches"].empty() ? json(nullptr) : r["branches"][0]["id"];
+  auto a = c.post("/auth/business/context", {{"restaurantId", r["id"]}, {"branchId", branch}});
+  EXPECT_EQ(a.status, 200) << a.body;
+  return c;
+}
+
 // A migrated database, the demo business, and the server on a free loopback port.
 class ServerFixture : public ::testing::TestWithParam<std::string> {
 protected:

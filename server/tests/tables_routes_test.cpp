@@ -13,18 +13,6 @@ const std::string kTables = "/auth/business/tables";
 const std::string kLayout = "/auth/business/tables/layout";
 const std::string kTickets = "/auth/business/tables/tickets";
 
-Client working_client(const std::string& email, unsigned short port) {
-  Client c(port);
-  auto s = c.post("/auth/business/login", {{"email", email}, {"password", "demo-sifre-123"}, {"remember", true}});
-  EXPECT_EQ(s.status, 200) << s.body;
-  const json session = s.body_json();
-  const json& r = session["restaurants"][0];
-  json branch = r["branches"].empty() ? json(nullptr) : r["branches"][0]["id"];
-  auto a = c.post("/auth/business/context", {{"restaurantId", r["id"]}, {"branchId", branch}});
-  EXPECT_EQ(a.status, 200) << a.body;
-  return c;
-}
-
 json line(const std::string& id, int qty) {
   return {{"id", id}, {"productId", "p-" + id}, {"name", "Çay"}, {"portionId", nullptr}, {"portionName", ""},
           {"unitPrice", 12.5}, {"qty", qty}, {"removed", json::array()}, {"sideProductId", nullptr}, {"sideName", ""}};
