@@ -57,7 +57,10 @@ TEST(RealtimePacket, SocketIoDecodings) {
 
 TEST(RealtimePacket, MalformedSocketIoPacketsAreRefused) {
   for (const char* text : {"", "9", "2", "2{}", "2[1]", "2[\"a\"", "0[1]", "3[]", "51-[\"a\",{}]",
-                           "21234567890123456[\"a\"]", "2[\"a\"]garbage"}) {
+                           "21234567890123456[\"a\"]", "2[\"a\"]garbage", "1{}", "40", "4[1]"}) {
     EXPECT_FALSE(decode_sio(text)) << text;
   }
+  // Bytes after a NUL must not pass as if the JSON had ended there.
+  EXPECT_FALSE(decode_sio(std::string_view("2[\"a\"]\0garbage", 14)));
+  EXPECT_FALSE(decode_sio(std::string_view("40\n40\n\0", 7)));
 }

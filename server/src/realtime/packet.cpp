@@ -79,6 +79,8 @@ std::optional<SioPacket> decode_sio(std::string_view text) {
     pos += digits;
   }
   if (pos < text.size()) {
+    // The JSON reader stops at a NUL as at the end, which would let bytes after it through.
+    if (text.find('\0', pos) != std::string_view::npos) return std::nullopt;
     packet.data = nlohmann::json::parse(text.substr(pos), nullptr, /*allow_exceptions=*/false);
     if (packet.data.is_discarded()) return std::nullopt;
   }
@@ -91,6 +93,14 @@ std::optional<SioPacket> decode_sio(std::string_view text) {
       break;
     case SioType::ack:
       if (!packet.id || !packet.data.is_array()) return std::nullopt;
+      break;
+    // As the reference parser: a disconnect carries nothing, a connect error a text or an
+    // object (a number would run into an id's digits when encoded again).
+    case SioType::disconnect:
+      if (!packet.data.is_null()) return std::nullopt;
+      break;
+    case SioType::connect_error:
+      if (!packet.data.is_string() && !packet.data.is_object()) return std::nullopt;
       break;
     default:
       break;
