@@ -31,12 +31,21 @@ export class ServerUnreachableError extends Error {
   }
 }
 
-/** The request got no answer: the connection failed or our own time-out fired. */
+/**
+ * The request got no answer. "transport": the connection failed, almost always before the
+ * request reached the server; "timeout": our own time-out fired; "cut": the answer broke off
+ * while it was read. After the last two the server may well have done what was asked.
+ */
 export class NetworkFailure extends Error {
-  constructor(readonly kind: "transport" | "timeout") {
+  constructor(readonly kind: "transport" | "timeout" | "cut") {
     super("Sunucuya ulaşılamadı.");
     this.name = "NetworkFailure";
   }
+}
+
+/** Whether a failed write may still have been carried out on the server. */
+export function mayHaveArrived(error: unknown): boolean {
+  return !(error instanceof NetworkFailure && error.kind === "transport");
 }
 
 /** A failed call with the Turkish text to show and the status that caused it. */
@@ -102,7 +111,7 @@ export async function rawRequest(path: string, options: RequestOptions = {}): Pr
     text = await response.text();
   } catch (error) {
     if (isAbort(error) && options.signal?.aborted) throw error;
-    throw new NetworkFailure("transport");
+    throw new NetworkFailure("cut");
   }
   return { status: response.status, ok: response.ok, headers: response.headers, text };
 }

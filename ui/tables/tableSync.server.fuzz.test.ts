@@ -75,7 +75,7 @@ class ServerLink implements FuzzLink {
     } catch {
       throw new NetworkFailure("transport");
     }
-    if (this.loseAnswers) throw new NetworkFailure("transport");
+    if (this.loseAnswers) throw new NetworkFailure("timeout");
     return answer;
   }
 

@@ -2,7 +2,7 @@
 // written to local storage at once and reconciled with the server in the background.
 // The store with the empty restaurant id ("local") lives on this device only.
 
-import { answerJson, apiRequest, type ApiAnswer, type RequestOptions } from "../core/api";
+import { answerJson, apiRequest, mayHaveArrived, type ApiAnswer, type RequestOptions } from "../core/api";
 import { isRecord, readText, restaurantKey, RESTAURANT_KEYS, writeJson } from "../core/storage";
 import { normaliseZones, type Zone } from "./layout";
 import { mergeTickets } from "./merge";
@@ -361,7 +361,11 @@ export class TableSyncStore {
       try {
         answer = await this.send(TICKETS_PATH, "POST", { changes: batch });
       } catch (error) {
-        for (const change of batch) this.unconfirmed.set(change.tableId, [...(this.unconfirmed.get(change.tableId) ?? []), change.ticket]);
+        // A send that never reached the server cannot be the base; counting it as in doubt
+        // would let another device's identical change pass for ours and drop its units.
+        if (mayHaveArrived(error)) {
+          for (const change of batch) this.unconfirmed.set(change.tableId, [...(this.unconfirmed.get(change.tableId) ?? []), change.ticket]);
+        }
         throw error;
       }
       const body = answerJson(answer);

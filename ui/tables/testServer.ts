@@ -64,7 +64,7 @@ export class TestDevice implements TableSyncEnv {
     await Promise.resolve();
     if (this.offline) throw new NetworkFailure("transport");
     const result = this.server.handle(path, options);
-    if (this.loseAnswers) throw new NetworkFailure("transport");
+    if (this.loseAnswers) throw new NetworkFailure("timeout");
     return result;
   }
 
