@@ -93,21 +93,22 @@ TEST_P(TableRoutes, TicketsFollowPerTableRevisionsAndAConflictAppliesNothingOfIt
   // t1 is current but t2 is stale: nothing is written, and only t2 comes back.
   auto conflict = post_changes(c, {change("t1", 1, ticket({line("a", 5)})), change("t2", 0, ticket({line("x", 1)}))});
   ASSERT_EQ(conflict.status, 409) << conflict.body;
-  EXPECT_EQ(conflict.body_json(), (json{{"conflicts", json::array({{{"tableId", "t2"}, {"revision", 1}, {"ticket", ticket({line("b", 2)})}}})}}));
+  EXPECT_EQ(conflict.body_json(), (json{{"conflicts", json::array({{{"tableId", "t2"}, {"revision", 1}, {"ticket", ticket({line("b", 2)})}, {"writeId", nullptr}}})}}));
   EXPECT_EQ(signal_count(), 1u);
 
   // Freeing a table keeps its row and raises its revision; the next ticket builds on it.
   ASSERT_EQ(post_changes(c, {change("t1", 1, nullptr)}).status, 200);
   auto stale = post_changes(c, {change("t1", 0, ticket({line("n", 1)}))});
   ASSERT_EQ(stale.status, 409);
-  EXPECT_EQ(stale.body_json()["conflicts"][0], (json{{"tableId", "t1"}, {"revision", 2}, {"ticket", nullptr}}));
+  EXPECT_EQ(stale.body_json()["conflicts"][0], (json{{"tableId", "t1"}, {"revision", 2}, {"ticket", nullptr}, {"writeId", nullptr}}));
   auto reopened = post_changes(c, {change("t1", 2, ticket({line("n", 1)}))});
   ASSERT_EQ(reopened.status, 200) << reopened.body;
   EXPECT_EQ(reopened.body_json()["applied"][0]["revision"], 3);
 
   auto all = c.get(kTables).body_json();
-  EXPECT_EQ(all["tickets"], (json{{{"tableId", "t1"}, {"revision", 3}, {"ticket", ticket({line("n", 1)})}},
-                                  {{"tableId", "t2"}, {"revision", 1}, {"ticket", ticket({line("b", 2)})}}}));
+  EXPECT_EQ(all["tickets"],
+            (json{{{"tableId", "t1"}, {"revision", 3}, {"ticket", ticket({line("n", 1)})}, {"writeId", nullptr}},
+                  {{"tableId", "t2"}, {"revision", 1}, {"ticket", ticket({line("b", 2)})}, {"writeId", nullptr}}}));
   EXPECT_EQ(signal_count(), 3u);
 }
 
@@ -118,7 +119,24 @@ TEST_P(TableRoutes, TicketsAreStoredExactlyAsSent) {
   auto saved = c.send(bhttp::verb::post, kTickets, R"({"changes":[{"tableId":"t9","baseRevision":0,"ticket":)" + sent + "}]}");
   ASSERT_EQ(saved.status, 200) << saved.body;
   EXPECT_EQ(c.get(kTables).body, R"({"tickets":[{"tableId":"t9","revision":1,"ticket":)" + sent +
-                                     R"(}],"layout":{"revision":0,"zones":[]}})");
+                                     R"(,"writeId":null}],"layout":{"revision":0,"zones":[]}})");
+}
+
+// A device whose answer was lost recognises its own write by the id it gave it.
+TEST_P(TableRoutes, TheWriteIdOfTheCurrentRevisionComesBackWithTheTicket) {
+  Client c = working_client("sahip@karsi.example", port());
+  json first = change("t1", 0, ticket({line("a", 1)}));
+  first["writeId"] = "cihaz-1-yazim-1";
+  ASSERT_EQ(post_changes(c, {first}).status, 200);
+  EXPECT_EQ(c.get(kTables).body_json()["tickets"][0]["writeId"], "cihaz-1-yazim-1");
+
+  auto stale = post_changes(c, {change("t1", 0, ticket({line("a", 2)}))});
+  ASSERT_EQ(stale.status, 409);
+  EXPECT_EQ(stale.body_json()["conflicts"][0]["writeId"], "cihaz-1-yazim-1");
+
+  // A write without an id clears the previous one: it no longer made the current revision.
+  ASSERT_EQ(post_changes(c, {change("t1", 1, ticket({line("a", 3)}))}).status, 200);
+  EXPECT_TRUE(c.get(kTables).body_json()["tickets"][0]["writeId"].is_null());
 }
 
 TEST_P(TableRoutes, MalformedChangesAreRefusedAndChangeNothing) {
@@ -141,6 +159,8 @@ TEST_P(TableRoutes, MalformedChangesAreRefusedAndChangeNothing) {
       {"a line without product", changes_body({change("t1", 1, ticket({bad_line}))})},
       {"a quantity of 0", changes_body({change("t1", 1, ticket({line("a", 0)}))})},
       {"the same table twice", changes_body({change("t1", 1, nullptr), change("t1", 1, nullptr)})},
+      {"a write id that is not text", changes_body({{{"tableId", "t1"}, {"baseRevision", 1}, {"ticket", nullptr}, {"writeId", 7}}})},
+      {"an empty write id", changes_body({{{"tableId", "t1"}, {"baseRevision", 1}, {"ticket", nullptr}, {"writeId", ""}}})},
   };
   for (const auto& [name, body] : tickets) {
     auto answer = c.send(bhttp::verb::post, kTickets, body);

@@ -124,7 +124,8 @@ std::string quoted(const std::string& text) { return ojson(text).dump(); }
 
 void append_ticket(std::string& out, const TicketCopy& copy) {
   out += "{\"tableId\":" + quoted(copy.table_id) + ",\"revision\":" + std::to_string(copy.revision) +
-         ",\"ticket\":" + (copy.ticket_json ? *copy.ticket_json : "null") + "}";
+         ",\"ticket\":" + (copy.ticket_json ? *copy.ticket_json : "null") +
+         ",\"writeId\":" + (copy.write_id ? quoted(*copy.write_id) : "null") + "}";
 }
 
 // Stored JSON texts go out as they are.
@@ -176,13 +177,17 @@ Response post_tickets(app::Services& s, RequestContext& ctx) {
     auto ticket = item.find("ticket");
     std::optional<std::int64_t> revision;
     if (base != item.end()) revision = read_revision(*base);
-    if (!revision || ticket == item.end() || !valid_ticket(*ticket)) throw HttpError(Status::bad_request, kInvalidChanges);
+    if (!revision || ticket == item.end() || !valid_ticket(*ticket) || !optional(item, "writeId", is_id)) {
+      throw HttpError(Status::bad_request, kInvalidChanges);
+    }
     const auto& table_id = item["tableId"].get_ref<const std::string&>();
     // One batch, one change per table: two would race each other's revision.
     if (!seen.insert(table_id).second) throw HttpError(Status::bad_request, kInvalidChanges);
     std::optional<std::string> ticket_json;
     if (!ticket->is_null()) ticket_json = ticket->dump();
-    changes.push_back({table_id, *revision, std::move(ticket_json)});
+    std::optional<std::string> write_id;
+    if (auto id = item.find("writeId"); id != item.end() && id->is_string()) write_id = id->get<std::string>();
+    changes.push_back({table_id, *revision, std::move(ticket_json), std::move(write_id)});
   }
   auto outcome = apply_ticket_changes(s.db, ctx.restaurant_id(), changes, s.now());
   if (!outcome.conflicts.empty()) {

@@ -14,14 +14,15 @@ LayoutCopy load_layout(db::Tx& tx, const std::string& restaurant_id) {
 }
 
 TicketCopy load_ticket(db::Tx& tx, const std::string& restaurant_id, const std::string& table_id) {
-  auto rows = tx.query("SELECT revision, ticket FROM table_tickets WHERE restaurant_id = $1 AND table_id = $2",
-                       {restaurant_id, table_id});
-  if (rows.empty()) return {table_id, 0, std::nullopt};
-  return {table_id, rows[0].integer("revision"), rows[0].get("ticket")};
+  auto rows = tx.query(
+      "SELECT revision, ticket, write_id FROM table_tickets WHERE restaurant_id = $1 AND table_id = $2",
+      {restaurant_id, table_id});
+  if (rows.empty()) return {table_id, 0, std::nullopt, std::nullopt};
+  return {table_id, rows[0].integer("revision"), rows[0].get("ticket"), rows[0].get("write_id")};
 }
 
-db::Param ticket_param(const std::optional<std::string>& ticket_json) {
-  return ticket_json ? db::Param(*ticket_json) : db::Param(nullptr);
+db::Param optional_param(const std::optional<std::string>& text) {
+  return text ? db::Param(*text) : db::Param(nullptr);
 }
 
 }  // namespace
@@ -31,10 +32,12 @@ TablesCopy load_tables(db::Database& db, const std::string& restaurant_id) {
   db.transact([&](db::Tx& tx) {
     out.layout = load_layout(tx, restaurant_id);
     auto rows = tx.query(
-        "SELECT table_id, revision, ticket FROM table_tickets WHERE restaurant_id = $1 ORDER BY table_id",
+        "SELECT table_id, revision, ticket, write_id FROM table_tickets WHERE restaurant_id = $1 ORDER BY table_id",
         {restaurant_id});
     out.tickets.reserve(rows.size());
-    for (const auto& row : rows) out.tickets.push_back({row.text("table_id"), row.integer("revision"), row.get("ticket")});
+    for (const auto& row : rows) {
+      out.tickets.push_back({row.text("table_id"), row.integer("revision"), row.get("ticket"), row.get("write_id")});
+    }
   });
   return out;
 }
@@ -75,17 +78,19 @@ TicketsOutcome apply_ticket_changes(db::Database& db, const std::string& restaur
         std::int64_t changed = 0;
         if (change.base_revision == 0) {
           changed = tx.exec(
-              "INSERT INTO table_tickets (restaurant_id, table_id, revision, ticket, updated_at) "
-              "VALUES ($1, $2, 1, $3, $4) ON CONFLICT (restaurant_id, table_id) DO NOTHING",
-              {restaurant_id, change.table_id, ticket_param(change.ticket_json), now});
+              "INSERT INTO table_tickets (restaurant_id, table_id, revision, ticket, write_id, updated_at) "
+              "VALUES ($1, $2, 1, $3, $4, $5) ON CONFLICT (restaurant_id, table_id) DO NOTHING",
+              {restaurant_id, change.table_id, optional_param(change.ticket_json), optional_param(change.write_id),
+               now});
         } else {
           changed = tx.exec(
-              "UPDATE table_tickets SET revision = revision + 1, ticket = $4, updated_at = $5 "
+              "UPDATE table_tickets SET revision = revision + 1, ticket = $4, write_id = $5, updated_at = $6 "
               "WHERE restaurant_id = $1 AND table_id = $2 AND revision = $3",
-              {restaurant_id, change.table_id, change.base_revision, ticket_param(change.ticket_json), now});
+              {restaurant_id, change.table_id, change.base_revision, optional_param(change.ticket_json),
+               optional_param(change.write_id), now});
         }
         if (changed == 1) {
-          out.applied.push_back({change.table_id, change.base_revision + 1, change.ticket_json});
+          out.applied.push_back({change.table_id, change.base_revision + 1, change.ticket_json, change.write_id});
         } else {
           stale.push_back(change.table_id);
         }

@@ -20,6 +20,7 @@ struct TicketCopy {
   std::string table_id;
   std::int64_t revision = 0;                // 0 = the server has never seen the table
   std::optional<std::string> ticket_json;   // nothing = the table is free
+  std::optional<std::string> write_id;      // the id of the write that made this revision
 };
 
 struct TablesCopy {
@@ -42,6 +43,7 @@ struct TicketChange {
   std::string table_id;
   std::int64_t base_revision = 0;
   std::optional<std::string> ticket_json;
+  std::optional<std::string> write_id;
 };
 
 struct TicketsOutcome {
