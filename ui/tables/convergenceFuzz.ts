@@ -11,7 +11,7 @@ import type { TableSyncEnv, TableSyncStore } from "./tableSync";
 
 export const EDITS = 200;
 /** Seeds that once failed; every run includes them. */
-export const PINNED_SEEDS: number[] = [6, 33, 412, 510];
+export const PINNED_SEEDS: number[] = [6, 33, 412, 510, 1735];
 const TABLES = ["t1", "t2", "t3", "t4", "t5"];
 
 /** One device's link to the server, switched by the scenario. */

@@ -37,9 +37,7 @@ describe("table sync convergence", () => {
   }, 120_000);
 
   // A lost answer leaves the device's base behind the server: where another device changed
-  // the same line meanwhile, a change may be counted twice. One case still drops units: the
-  // answer is lost while another device makes the very same change (seed 1735 of 4,000), as
-  // the two writes look alike; telling them apart needs an id per write on the wire.
+  // the same line meanwhile, a change may be counted twice, but never dropped.
   it("devices whose answers get lost converge and lose no ordered unit", async () => {
     await runSeeds(SEEDS, (seed) => runSeed(seed, true));
   }, 120_000);

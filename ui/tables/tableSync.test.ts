@@ -89,7 +89,7 @@ describe("push and pull", () => {
     store.setTickets({ t1: ticket(line("b")) });
     await store.sync();
     const last = server.requests.filter((r) => r.method === "POST").at(-1)!;
-    expect(last.body).toEqual({ changes: [{ tableId: "t1", baseRevision: 2, ticket: ticket(line("b")) }] });
+    expect(last.body).toEqual({ changes: [{ tableId: "t1", baseRevision: 2, ticket: ticket(line("b")), writeId: expect.any(String) }] });
     expect(server.rows.get("t1")?.revision).toBe(3);
   });
 
@@ -136,7 +136,7 @@ describe("push and pull", () => {
     };
     store.setTickets({ t1: ticket(line("a")) });
     await store.sync();
-    expect(server.rows.get("t1")).toEqual({ revision: 2, ticket: ticket(line("a"), line("b")) });
+    expect(server.rows.get("t1")).toEqual({ revision: 2, ticket: ticket(line("a"), line("b")), writeId: expect.any(String) });
     expect(store.entry("t1")?.dirty).toBe(false);
   });
 
@@ -161,7 +161,7 @@ describe("push and pull", () => {
     expect(a.store.entry("t1")).toMatchObject({ rev: 1, dirty: true });
     a.env.offline = false;
     await a.store.sync();
-    expect(server.rows.get("t1")).toEqual({ revision: 2, ticket: ticket(line("a", 4)) });
+    expect(server.rows.get("t1")).toEqual({ revision: 2, ticket: ticket(line("a", 4)), writeId: expect.any(String) });
   });
 
   it("a lost answer does not count the same line twice", async () => {

@@ -3,6 +3,7 @@
 // The store with the empty restaurant id ("local") lives on this device only.
 
 import { answerJson, apiRequest, mayHaveArrived, type ApiAnswer, type RequestOptions } from "../core/api";
+import { newId } from "../core/device";
 import { isRecord, readText, restaurantKey, RESTAURANT_KEYS, writeJson } from "../core/storage";
 import { normaliseZones, type Zone } from "./layout";
 import { mergeTickets } from "./merge";
@@ -64,6 +65,10 @@ function normaliseEntry(raw: unknown): TableEntry | null {
   };
 }
 
+function readWriteId(value: unknown): string | null {
+  return typeof value === "string" && value !== "" ? value : null;
+}
+
 function storageKey(restaurantId: string): string {
   return restaurantKey(RESTAURANT_KEYS.tableSync, restaurantId);
 }
@@ -81,6 +86,14 @@ interface Change {
   tableId: string;
   baseRevision: number;
   ticket: Ticket | null;
+  /** Names this write, so that a device whose answer was lost can find it on the server. */
+  writeId: string;
+}
+
+/** A send whose answer never came. */
+interface UnansweredSend {
+  ticket: Ticket | null;
+  writeId: string;
 }
 
 export interface TablePending {
@@ -103,7 +116,7 @@ export class TableSyncStore {
    * Tickets sent whose answer never came, per table: the server may hold one of them.
    * Finding it there means our own change came back, not a second order of the same units.
    */
-  private readonly unconfirmed = new Map<string, Array<Ticket | null>>();
+  private readonly unconfirmed = new Map<string, UnansweredSend[]>();
 
   constructor(
     readonly restaurantId: string,
@@ -353,7 +366,7 @@ export class TableSyncStore {
   private async pushTickets(): Promise<void> {
     const changes: Change[] = [];
     for (const [tableId, entry] of this.entries) {
-      if (entry.dirty) changes.push({ tableId, baseRevision: entry.rev, ticket: entry.ticket });
+      if (entry.dirty) changes.push({ tableId, baseRevision: entry.rev, ticket: entry.ticket, writeId: newId() });
     }
     for (let start = 0; start < changes.length; start += BATCH_SIZE) {
       const batch = changes.slice(start, start + BATCH_SIZE);
@@ -364,7 +377,9 @@ export class TableSyncStore {
         // A send that never reached the server cannot be the base; counting it as in doubt
         // would let another device's identical change pass for ours and drop its units.
         if (mayHaveArrived(error)) {
-          for (const change of batch) this.unconfirmed.set(change.tableId, [...(this.unconfirmed.get(change.tableId) ?? []), change.ticket]);
+          for (const { tableId, ticket, writeId } of batch) {
+            this.unconfirmed.set(tableId, [...(this.unconfirmed.get(tableId) ?? []), { ticket, writeId }]);
+          }
         }
         throw error;
       }
@@ -397,15 +412,15 @@ export class TableSyncStore {
       const revision = readRevision(conflict.revision);
       const entry = this.entries.get(conflict.tableId);
       if (revision === null || !entry) continue;
-      this.adopt(conflict.tableId, entry, revision, normaliseTicket(conflict.ticket));
+      this.adopt(conflict.tableId, entry, revision, normaliseTicket(conflict.ticket), readWriteId(conflict.writeId));
     }
     this.persist();
     this.notify();
   }
 
   /** Takes the server's ticket as the new base and keeps our changes on top of it. */
-  private adopt(tableId: string, entry: TableEntry, revision: number, remote: Ticket | null): void {
-    const base = this.agreedBase(tableId, entry, remote);
+  private adopt(tableId: string, entry: TableEntry, revision: number, remote: Ticket | null, writeId: string | null): void {
+    const base = this.agreedBase(tableId, entry, remote, writeId);
     this.unconfirmed.delete(tableId);
     const merged = mergeTickets(base, entry.ticket, remote, this.env.now());
     this.entries.set(tableId, { rev: revision, base: remote, ticket: merged, dirty: !sameTicket(merged, remote) });
@@ -416,17 +431,24 @@ export class TableSyncStore {
    * one of our unanswered sends (that very ticket, or a line that only that send carried),
    * the send was applied and is the true base: merging against the older one would count
    * our own changes twice, or keep our copy of a line the other side has since raised.
+   * The server names the write that made its revision; when that is one of ours, it is
+   * the base for certain. Otherwise an equal ticket may be another device's identical
+   * change and tells nothing; only a server without write ids leaves us to guess by it.
    * With several sends in doubt the earliest is taken, which can only count a unit twice.
    */
-  private agreedBase(tableId: string, entry: TableEntry, remote: Ticket | null): Ticket | null {
+  private agreedBase(tableId: string, entry: TableEntry, remote: Ticket | null, writeId: string | null): Ticket | null {
     const sends = this.unconfirmed.get(tableId);
     if (!sends || !remote) return entry.base;
+    const ours = writeId === null ? undefined : sends.find((sent) => sent.writeId === writeId);
+    if (ours) return ours.ticket;
     const known = new Set((entry.base?.lines ?? []).map((line) => line.id));
     const onServer = new Set(remote.lines.map((line) => line.id));
     const applied = sends.find(
-      (sent) => sent !== null && (sameTicket(sent, remote) || sent.lines.some((line) => !known.has(line.id) && onServer.has(line.id))),
+      ({ ticket: sent }) =>
+        sent !== null &&
+        ((writeId === null && sameTicket(sent, remote)) || sent.lines.some((line) => !known.has(line.id) && onServer.has(line.id))),
     );
-    return applied ?? entry.base;
+    return applied?.ticket ?? entry.base;
   }
 
   private async pull(): Promise<boolean> {
@@ -451,7 +473,7 @@ export class TableSyncStore {
         if (!entry?.dirty) {
           this.entries.set(item.tableId, { rev: revision, base: remote, ticket: remote, dirty: false });
         } else if (entry.rev === 0 || entry.rev < revision) {
-          this.adopt(item.tableId, entry, revision, remote);
+          this.adopt(item.tableId, entry, revision, remote, readWriteId(item.writeId));
         } // a dirty entry already based on this revision is left for the push
       }
     }

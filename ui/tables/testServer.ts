@@ -8,6 +8,7 @@ import type { TableSyncEnv } from "./tableSync";
 interface Row {
   revision: number;
   ticket: unknown;
+  writeId: string | null;
 }
 
 function answer(status: number, body: unknown): ApiAnswer {
@@ -24,7 +25,7 @@ export class TestTableServer {
     const body = options.body === undefined ? undefined : (JSON.parse(options.body) as Record<string, unknown>);
     this.requests.push({ method, path, body });
     if (method === "GET" && path === "/auth/business/tables") {
-      const tickets = [...this.rows].map(([tableId, row]) => ({ tableId, revision: row.revision, ticket: row.ticket }));
+      const tickets = [...this.rows].map(([tableId, row]) => ({ tableId, revision: row.revision, ticket: row.ticket, writeId: row.writeId }));
       return answer(200, { tickets, layout: this.layout });
     }
     if (method === "PUT" && path === "/auth/business/tables/layout") {
@@ -33,14 +34,14 @@ export class TestTableServer {
       return answer(200, { revision: this.layout.revision });
     }
     if (method === "POST" && path === "/auth/business/tables/tickets") {
-      const changes = body?.changes as Array<{ tableId: string; baseRevision: number; ticket: unknown }>;
+      const changes = body?.changes as Array<{ tableId: string; baseRevision: number; ticket: unknown; writeId?: string }>;
       const conflicts = changes
         .filter((change) => change.baseRevision !== (this.rows.get(change.tableId)?.revision ?? 0))
         .map((change) => ({ tableId: change.tableId, ...(this.rows.get(change.tableId) as Row) }));
       if (conflicts.length > 0) return answer(409, { conflicts });
       const applied = changes.map((change) => {
         const revision = (this.rows.get(change.tableId)?.revision ?? 0) + 1;
-        this.rows.set(change.tableId, { revision, ticket: change.ticket });
+        this.rows.set(change.tableId, { revision, ticket: change.ticket, writeId: change.writeId ?? null });
         return { tableId: change.tableId, revision };
       });
       return answer(200, { applied });
