@@ -90,11 +90,6 @@ interface Change {
   writeId: string;
 }
 
-/** A send whose answer never came. */
-interface UnansweredSend {
-  ticket: Ticket | null;
-  writeId: string;
-}
 
 export interface TablePending {
   count: number;
@@ -116,7 +111,7 @@ export class TableSyncStore {
    * Tickets sent whose answer never came, per table: the server may hold one of them.
    * Finding it there means our own change came back, not a second order of the same units.
    */
-  private readonly unconfirmed = new Map<string, UnansweredSend[]>();
+  private readonly unconfirmed = new Map<string, Change[]>();
 
   constructor(
     readonly restaurantId: string,
@@ -377,9 +372,7 @@ export class TableSyncStore {
         // A send that never reached the server cannot be the base; counting it as in doubt
         // would let another device's identical change pass for ours and drop its units.
         if (mayHaveArrived(error)) {
-          for (const { tableId, ticket, writeId } of batch) {
-            this.unconfirmed.set(tableId, [...(this.unconfirmed.get(tableId) ?? []), { ticket, writeId }]);
-          }
+          for (const change of batch) this.unconfirmed.set(change.tableId, [...(this.unconfirmed.get(change.tableId) ?? []), change]);
         }
         throw error;
       }
