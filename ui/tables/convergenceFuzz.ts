@@ -7,23 +7,16 @@
 import { expect } from "vitest";
 import type { Zone } from "./layout";
 import { normaliseTicketMap, type Ticket, type TicketLine, type TicketMap } from "./ticket";
-import type { TableSyncEnv, TableSyncStore } from "./tableSync";
+import type { TableSyncStore } from "./tableSync";
+import type { SimulatedDevice } from "./testServer";
 
 export const EDITS = 200;
 /** Seeds that once failed; every run includes them. */
 export const PINNED_SEEDS: number[] = [6, 33, 412, 510, 1735];
 const TABLES = ["t1", "t2", "t3", "t4", "t5"];
 
-/** One device's link to the server, switched by the scenario. */
-export interface FuzzLink extends TableSyncEnv {
-  /** No connection: every request fails before reaching the server. */
-  offline: boolean;
-  /** The server handles the next requests but their answers never arrive. */
-  loseAnswers: boolean;
-}
-
 export interface FuzzDevice {
-  env: FuzzLink;
+  env: SimulatedDevice;
   store: TableSyncStore;
 }
 

@@ -10,7 +10,8 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, it, vi } from "vitest";
 import { NetworkFailure, type ApiAnswer, type RequestOptions } from "../core/api";
-import { runConvergenceSeed, runSeeds, type FuzzDevice, type FuzzLink } from "./convergenceFuzz";
+import { runConvergenceSeed, runSeeds, type FuzzDevice } from "./convergenceFuzz";
+import { SimulatedDevice } from "./testServer";
 import { TableSyncStore } from "./tableSync";
 import { startServer, type StartedServer } from "../../e2e/support.mjs";
 
@@ -22,16 +23,16 @@ const EMAIL = "owner@demo.velmor";
 const PASSWORD = randomBytes(12).toString("hex");
 
 /** A logged-in session with its own cookie jar; the link a device's store talks through. */
-class ServerLink implements FuzzLink {
-  storage = new Map<string, string>();
-  offline = false;
-  loseAnswers = false;
+class ServerLink extends SimulatedDevice {
   private readonly cookies = new Map<string, string>();
 
   constructor(
     private readonly origin: string,
-    readonly clock: string,
-  ) {}
+    clock: string,
+  ) {
+    super();
+    this.clock = clock;
+  }
 
   /** Straight to the server, whatever the connection switches say. */
   async call(path: string, options: RequestOptions = {}): Promise<ApiAnswer> {
@@ -67,28 +68,12 @@ class ServerLink implements FuzzLink {
     return JSON.parse(answer.text);
   }
 
-  async request(path: string, options: RequestOptions): Promise<ApiAnswer> {
-    if (this.offline) throw new NetworkFailure("transport");
-    let answer: ApiAnswer;
+  protected async reach(path: string, options: RequestOptions): Promise<ApiAnswer> {
     try {
-      answer = await this.call(path, options);
+      return await this.call(path, options);
     } catch {
       throw new NetworkFailure("transport");
     }
-    if (this.loseAnswers) throw new NetworkFailure("timeout");
-    return answer;
-  }
-
-  readText(key: string): string | null {
-    return this.storage.get(key) ?? null;
-  }
-
-  writeJson(key: string, value: unknown): void {
-    this.storage.set(key, JSON.stringify(value));
-  }
-
-  now(): string {
-    return this.clock;
   }
 }
 

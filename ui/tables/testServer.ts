@@ -50,8 +50,11 @@ export class TestTableServer {
   }
 }
 
-/** One simulated device: its own storage, its own link to the server, a fixed clock. */
-export class TestDevice implements TableSyncEnv {
+/**
+ * One simulated device: its own storage, a fixed clock and two switches on its link.
+ * Subclasses say how a request reaches their server.
+ */
+export abstract class SimulatedDevice implements TableSyncEnv {
   storage = new Map<string, string>();
   /** No connection: every request fails before reaching the server. */
   offline = false;
@@ -59,12 +62,13 @@ export class TestDevice implements TableSyncEnv {
   loseAnswers = false;
   clock = "2026-12-15T12:00:00.000Z";
 
-  constructor(private readonly server: TestTableServer) {}
+  protected abstract reach(path: string, options: RequestOptions): Promise<ApiAnswer>;
 
   async request(path: string, options: RequestOptions): Promise<ApiAnswer> {
+    // An answer never comes back in the same turn as the call.
     await Promise.resolve();
     if (this.offline) throw new NetworkFailure("transport");
-    const result = this.server.handle(path, options);
+    const result = await this.reach(path, options);
     if (this.loseAnswers) throw new NetworkFailure("timeout");
     return result;
   }
@@ -79,5 +83,16 @@ export class TestDevice implements TableSyncEnv {
 
   now(): string {
     return this.clock;
+  }
+}
+
+/** A simulated device on the in-memory server. */
+export class TestDevice extends SimulatedDevice {
+  constructor(private readonly server: TestTableServer) {
+    super();
+  }
+
+  protected async reach(path: string, options: RequestOptions): Promise<ApiAnswer> {
+    return this.server.handle(path, options);
   }
 }
