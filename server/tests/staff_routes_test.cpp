@@ -23,18 +23,6 @@ protected:
     add_other_business();
   }
 
-  Client working(const std::string& email, const std::string& password = kPassword) {
-    Client c = client();
-    auto s = login(c, email, password);
-    EXPECT_EQ(s.status, 200) << s.body;
-    const json session = s.body_json();
-    const auto& r = session["restaurants"][0];
-    json branch = r["branches"].empty() ? json(nullptr) : r["branches"][0]["id"];
-    auto a = c.post("/auth/business/context", {{"restaurantId", r["id"]}, {"branchId", branch}});
-    EXPECT_EQ(a.status, 200) << a.body;
-    return c;
-  }
-
   json new_user(const std::string& email, const std::string& pin, const std::string& manager_pin = "1111") {
     return {{"name", "Ayşe Kaya"}, {"email", email},     {"password", "garson-sifre"},
             {"roleCode", "garson"}, {"pin", pin},         {"managerPin", manager_pin}};
@@ -49,7 +37,7 @@ protected:
 };
 
 TEST_P(StaffRoutes, OwnerSetsOwnPinAndUnlocksWithIt) {
-  Client owner = working(demo_.owner.email);
+  Client owner = working_client(demo_.owner.email, port());
   auto list = owner.get(kStaff);
   ASSERT_EQ(list.status, 200) << list.body;
   EXPECT_TRUE(list.body_json()["canManage"]);
@@ -76,7 +64,7 @@ TEST_P(StaffRoutes, OwnerSetsOwnPinAndUnlocksWithIt) {
 }
 
 TEST_P(StaffRoutes, CreatedUserUnlocksAndLogsInAndPinsStayUnique) {
-  Client owner = working(demo_.owner.email);
+  Client owner = working_client(demo_.owner.email, port());
   ASSERT_EQ(owner.post(kStaff + "/pin", {{"pin", "1111"}}).status, 200);
 
   auto taken = owner.post(kStaff, new_user("ayse@demo.velmor", "1111"));
@@ -99,7 +87,7 @@ TEST_P(StaffRoutes, CreatedUserUnlocksAndLogsInAndPinsStayUnique) {
   EXPECT_EQ(who.body_json()["roleCode"], "garson");
 
   // The new account logs in; it sees the list without managing and may not manage.
-  Client ayse = working("ayse@demo.velmor", "garson-sifre");
+  Client ayse = working_client("ayse@demo.velmor", port(), "garson-sifre");
   auto seen = ayse.get(kStaff).body_json();
   EXPECT_FALSE(seen["canManage"]);
   EXPECT_EQ(seen["me"]["userId"], id);
@@ -118,7 +106,7 @@ TEST_P(StaffRoutes, CreatedUserUnlocksAndLogsInAndPinsStayUnique) {
 }
 
 TEST_P(StaffRoutes, ManagerPinAndFieldChecksRefuseWithTheirTexts) {
-  Client owner = working(demo_.owner.email);
+  Client owner = working_client(demo_.owner.email, port());
   auto missing = owner.post(kStaff, new_user("a@demo.velmor", "2468"));
   EXPECT_EQ(message(missing), "Önce kendi giriş pininizi tanımlayın.");
   ASSERT_EQ(owner.post(kStaff + "/pin", {{"pin", "1111"}}).status, 200);
@@ -148,7 +136,7 @@ TEST_P(StaffRoutes, ManagerPinAndFieldChecksRefuseWithTheirTexts) {
 }
 
 TEST_P(StaffRoutes, OwnersRoleCannotChange) {
-  Client owner = working(demo_.owner.email);
+  Client owner = working_client(demo_.owner.email, port());
   ASSERT_EQ(owner.post(kStaff + "/pin", {{"pin", "1111"}}).status, 200);
   auto me = owner.get(kStaff).body_json()["me"];
   json body = {{"name", me["name"]}, {"email", me["email"]}, {"roleCode", "garson"}, {"managerPin", "1111"}};
@@ -164,14 +152,14 @@ TEST_P(StaffRoutes, OwnersRoleCannotChange) {
 }
 
 TEST_P(StaffRoutes, WrongUnlocksAreLimitedPerDevice) {
-  Client owner = working(demo_.owner.email);
+  Client owner = working_client(demo_.owner.email, port());
   ASSERT_EQ(owner.post(kStaff + "/pin", {{"pin", "1111"}}).status, 200);
   for (int i = 0; i < 10; ++i) EXPECT_EQ(owner.post(kStaff + "/unlock", {{"pin", "9999"}}).status, 400);
   auto limited = owner.post(kStaff + "/unlock", {{"pin", "1111"}});
   EXPECT_EQ(limited.status, 429);
   EXPECT_EQ(message(limited), "Çok fazla yanlış pin denendi. Birkaç dakika sonra tekrar deneyin.");
   // Another restaurant's terminal is not affected.
-  Client other = working("sahip@karsi.example");
+  Client other = working_client("sahip@karsi.example", port());
   ASSERT_EQ(other.post(kStaff + "/pin", {{"pin", "1111"}}).status, 200);
   EXPECT_EQ(other.post(kStaff + "/unlock", {{"pin", "1111"}}).status, 200);
   advance_ms(5 * 60 * 1000 + 1);
@@ -179,8 +167,8 @@ TEST_P(StaffRoutes, WrongUnlocksAreLimitedPerDevice) {
 }
 
 TEST_P(StaffRoutes, RestaurantsAreIsolated) {
-  Client owner = working(demo_.owner.email);
-  Client other = working("sahip@karsi.example");
+  Client owner = working_client(demo_.owner.email, port());
+  Client other = working_client("sahip@karsi.example", port());
   ASSERT_EQ(owner.post(kStaff + "/pin", {{"pin", "1111"}}).status, 200);
   // The same PIN is free in another restaurant, and does not unlock there as our owner.
   EXPECT_FALSE(other.post(kStaff + "/pin-check", {{"pin", "1111"}}).body_json()["taken"]);

@@ -162,10 +162,11 @@ private:
   unsigned short port_;
 };
 
-// Logs in (demo password) and chooses the account's first restaurant and branch.
-inline Client working_client(const std::string& email, unsigned short port) {
+// Logs in (the demo password unless given) and chooses the account's first restaurant and branch.
+inline Client working_client(const std::string& email, unsigned short port,
+                             const std::string& password = "demo-sifre-123") {
   Client c(port);
-  auto s = c.post("/auth/business/login", {{"email", email}, {"password", "demo-sifre-123"}, {"remember", true}});
+  auto s = c.post("/auth/business/login", {{"email", email}, {"password", password}, {"remember", true}});
   EXPECT_EQ(s.status, 200) << s.body;
   const json session = s.body_json();
   const json& r = session["restaurants"][0];
