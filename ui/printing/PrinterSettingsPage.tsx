@@ -6,7 +6,7 @@ import { ConfirmDialog } from "../core/dialog/Dialog";
 import { getDeviceId, getStoredDeviceName, setDeviceName } from "../core/device";
 import { usePrintRealtime } from "../core/realtime";
 import { emitWindowEvent, WINDOW_EVENTS } from "../core/storage";
-import { prepareLogo } from "./logoUpload";
+import { LOGO_FAILED_TEXT, prepareLogo } from "./logoUpload";
 import { printSheet } from "./print";
 import {
   DEFAULT_FOOTER_NOTE,
@@ -159,7 +159,7 @@ export function PrinterSettingsPage({ restaurant }: PrinterSettingsPageProps) {
       const current = readPrinterSettings(restaurantId);
       update({ ...current, layout: { ...current.layout, logo, showLogo: true } });
     } catch (error) {
-      setLogoError(error instanceof Error ? error.message : "Logo yüklenemedi.");
+      setLogoError(error instanceof Error ? error.message : LOGO_FAILED_TEXT);
     }
   };
 
