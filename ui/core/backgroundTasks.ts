@@ -5,6 +5,7 @@
 import type { BusinessScope, BusinessSession, RestaurantAccess } from "./session";
 import type { ToastInput } from "./toasts";
 import { catalogShellTask } from "../catalog/sync";
+import { downloadNoticeTask } from "./downloadNotices";
 import { printAgentShellTask } from "../printing/printAgent";
 import { kitchenResendTask } from "../tables/orderEntry/kitchenSend";
 import { tableSyncTask } from "../tables/useTableSync";
@@ -45,7 +46,13 @@ export interface ShellTask {
 
 export const scopeTasks: ScopeTask[] = [];
 
-export const shellTasks: ShellTask[] = [catalogShellTask, tableSyncTask, printAgentShellTask, kitchenResendTask];
+export const shellTasks: ShellTask[] = [
+  catalogShellTask,
+  tableSyncTask,
+  printAgentShellTask,
+  kitchenResendTask,
+  downloadNoticeTask,
+];
 
 /** Starts every task that applies and returns one action that stops them all; a failing start is skipped. */
 export function startAll<C>(starts: Array<(context: C) => StopTask>, context: C): StopTask {

@@ -6,7 +6,7 @@ export interface Toast {
   id: number;
   title: string;
   detail: string;
-  /** Section to open when the entry is pressed (the main shell opens "qr" for "qr", else "package"). */
+  /** Section to open when the entry is pressed (the main shell opens "qr" for "qr", nothing for "none", else "package"). */
   target?: string;
 }
 

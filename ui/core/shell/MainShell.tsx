@@ -81,7 +81,12 @@ export function MainShell({ session, onLogout }: MainShellProps) {
       ) : null}
       {content}
       {section === "home" ? <SyncStatusBadge restaurantId={restaurant?.id ?? null} online={online} /> : null}
-      <ToastStack store={toasts} onOpen={(toast) => setSection(toast.target === "qr" ? "qr" : "package")} />
+      <ToastStack
+        store={toasts}
+        onOpen={(toast) => {
+          if (toast.target !== "none") setSection(toast.target === "qr" ? "qr" : "package");
+        }}
+      />
       <PrintErrorAlert />
     </div>
   );
