@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps ui build run test bench check-windows fuzz clean
+.PHONY: deps ui build run test bench package check-windows fuzz clean
 
 deps:
 	@scripts/install-deps.sh
@@ -22,6 +22,10 @@ test: build
 
 bench: build
 	@scripts/bench.sh
+
+# The Debian packages velmor-pos and velmor-server, into $(BUILD_DIR)/packages/.
+package: build
+	cd $(BUILD_DIR) && cpack
 
 # Compiles the desktop host's Windows files with mingw-w64 (also part of `make test`).
 check-windows: deps

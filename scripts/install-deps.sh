@@ -10,7 +10,7 @@ PACKAGES=(
   libboost-dev nlohmann-json3-dev libsqlite3-dev libpqxx-dev libsodium-dev
   libbrotli-dev brotli libcups2-dev cups-client
   postgresql chromium xvfb xauth fonts-dejavu-core
-  librsvg2-bin
+  librsvg2-bin poppler-utils
   libssl-dev
   cups-daemon g++-mingw-w64-x86-64-posix
   clang-14 libclang-rt-14-dev
