@@ -129,7 +129,9 @@ int main(int argc, char** argv) {
     } else {
       out << "  static constexpr EmbeddedFile kFiles[] = {\n" << table.str() << "  };\n  return kFiles;\n";
     }
-    out << "}\n\n}  // namespace velmor\n";
+    std::string api_origin = settings.api_origin;
+    while (!api_origin.empty() && api_origin.back() == '/') api_origin.pop_back();
+    out << "}\n\nstd::string_view built_in_api_origin() {\n  return \"" << escape_path(api_origin) << "\";\n}\n\n}  // namespace velmor\n";
 
     fs::create_directories(output.parent_path());
     std::ofstream(output, std::ios::binary) << out.str();

@@ -1,9 +1,12 @@
 #include "app/app_page.h"
 
 #include <QDesktopServices>
+#include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineNewWindowRequest>
 
+#include "app/dialog_answers.h"
 #include "app/scheme_handler.h"
+#include "core/origins.h"
 
 namespace velmor {
 namespace {
@@ -24,17 +27,24 @@ AppPage::AppPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(p
   connect(this, &QWebEnginePage::newWindowRequested, this, [](QWebEngineNewWindowRequest& request) {
     if (!is_app_url(request.requestedUrl())) open_outside(request.requestedUrl());
   });
+  // The save dialog of the page (showSaveFilePicker) hands over the chosen file
+  // for writing; only the built-in pages get that.
+  connect(this, &QWebEnginePage::fileSystemAccessRequested, this, [](QWebEngineFileSystemAccessRequest request) {
+    if (is_app_url(request.origin())) request.accept();
+    else request.reject();
+  });
+}
+
+QStringList AppPage::chooseFiles(FileSelectionMode mode, const QStringList& old_files,
+                                 const QStringList& accepted_mime_types) {
+  if (auto answer = test_dialog_answer()) return answer->cancelled ? QStringList{} : QStringList{answer->path};
+  return QWebEnginePage::chooseFiles(mode, old_files, accepted_mime_types);
 }
 
 bool AppPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) {
   if (is_app_url(url)) return true;
-  if (!is_main_frame) {
-    // Frames for the page's own generated documents (e.g. a PDF preview).
-    const QString scheme = url.scheme();
-    if (scheme == QLatin1String("blob") || scheme == QLatin1String("data") || scheme == QLatin1String("about")) {
-      return true;
-    }
-  }
+  // Frames for the page's own generated documents (a PDF preview).
+  if (!is_main_frame && frame_allowed(url.toString(QUrl::FullyEncoded).toStdString())) return true;
   if (type == NavigationTypeLinkClicked || is_main_frame) open_outside(url);
   return false;
 }

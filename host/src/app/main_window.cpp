@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QWebChannel>
+#include <QWebEngineFullScreenRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -10,7 +11,9 @@
 #include <QWebEngineView>
 
 #include "app/app_page.h"
+#include "app/downloads.h"
 #include "app/host_bridge.h"
+#include "app/page_printer.h"
 #include "core/command_table.h"
 
 namespace velmor {
@@ -46,6 +49,10 @@ MainWindow::MainWindow(QWebEngineProfile* profile, CommandTable& commands) {
   setMinimumSize(1024, 640);
 
   auto* page = new AppPage(profile, this);
+  // Invoices open in the built-in PDF viewer; the page may ask for full screen itself.
+  page->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
+  page->settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
+  page->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
   page->scripts().insert(bridge_script());
   bridge_ = new HostBridge(commands, page, this);
   auto* channel = new QWebChannel(page);
@@ -61,6 +68,16 @@ MainWindow::MainWindow(QWebEngineProfile* profile, CommandTable& commands) {
   // No context menu: it would offer "Inspect" and navigation the staff must not use.
   view_->setContextMenuPolicy(Qt::NoContextMenu);
   setCentralWidget(view_);
+  new PagePrinter(view_);
+  new DownloadSaver(profile, bridge_, this);
+  connect(page, &QWebEnginePage::fullScreenRequested, this, [this](QWebEngineFullScreenRequest request) {
+    if (!is_app_url(request.origin())) {
+      request.reject();
+      return;
+    }
+    request.accept();
+    set_fullscreen(request.toggleOn());
+  });
   // A crashed page would leave a blank till; start the interface again.
   connect(page, &QWebEnginePage::renderProcessTerminated, this,
           [this](QWebEnginePage::RenderProcessTerminationStatus status) {
@@ -70,6 +87,8 @@ MainWindow::MainWindow(QWebEngineProfile* profile, CommandTable& commands) {
 }
 
 void MainWindow::set_fullscreen(bool on) {
+  // Leaving through the host also ends a full-screen element of the page.
+  if (!on) view_->page()->triggerAction(QWebEnginePage::ExitFullScreen);
   if (on == isFullScreen()) return;
   if (on) {
     was_maximized_ = isMaximized();

@@ -21,6 +21,9 @@ struct EmbeddedFile {
 // the desktop program links it.
 std::span<const EmbeddedFile> built_in_files();
 
+// The back-end origin the pages were built for (their policy allows it).
+std::string_view built_in_api_origin();
+
 // A request path → the file to answer with: the path itself, then path +
 // ".html", then path + "/index.html", then "index.html". An empty path (or
 // "/") means "index.html". nullptr only when "index.html" itself is absent.

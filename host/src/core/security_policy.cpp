@@ -68,8 +68,10 @@ std::string security_policy(const PolicySettings& settings) {
     img.push_back("https://*." + pictures.authority);
   }
 
+  // Frames only for the page's own documents: a PDF made in the page is shown
+  // from a blob of the page's origin.
   return "default-src 'self'; script-src " + join(script) + "; connect-src " + join(connect) +
-         "; img-src " + join(img) + "; style-src 'self' 'unsafe-inline'; font-src 'self' data:";
+         "; img-src " + join(img) + "; frame-src 'self' blob:; style-src 'self' 'unsafe-inline'; font-src 'self' data:";
 }
 
 std::string with_policy_meta(std::string_view html, std::string_view policy) {
