@@ -10,7 +10,6 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { inflateSync } from "node:zlib";
@@ -22,7 +21,6 @@ let work;
 let downloads;
 let answerFile;
 let server;
-let foreign;
 let host;
 let browser;
 let page;
@@ -44,12 +42,6 @@ before(async () => {
   server = await startServer({ databaseUrl: `sqlite:${join(work, "velmor.db")}`, port: Number(origin.port || 80) });
   server.cli(["seed-demo"], { VELMOR_DEMO_PASSWORD: DEMO_PASSWORD });
 
-  // A site that is neither the built-in pages nor the back end, offering a file.
-  foreign = createServer((request, response) => {
-    response.writeHead(200, { "content-type": "text/csv", "content-disposition": 'attachment; filename="yabanci.csv"' });
-    response.end("yabancı;dosya\r\n");
-  });
-  await new Promise((done) => foreign.listen(0, "127.0.0.1", done));
 
   ({ child: host, browser, page } = await launchHost(join(work, "profile"), {
     XDG_CONFIG_HOME: join(work, "config"),
@@ -73,7 +65,6 @@ after(async () => {
   await browser?.close().catch(() => {});
   await stopped(host);
   await server?.stop();
-  await new Promise((done) => (foreign ? foreign.close(done) : done()));
   if (work) rmSync(work, { recursive: true, force: true });
 });
 
@@ -82,18 +73,18 @@ async function failure(error) {
   return new Error(`${error.message}\n${host?.log()}\n${server?.child.log()}`);
 }
 
-/** Clicks an <a download> for `href` in the page; blob contents come as text. */
-function clickDownload({ href, text, type, name }) {
+/** Clicks an <a download> of a blob made from `text` in the page. */
+function clickDownload({ text, type, name }) {
   return page.evaluate(
-    ({ href, text, type, name }) => {
+    ({ text, type, name }) => {
       const link = document.createElement("a");
-      link.href = href ?? URL.createObjectURL(new Blob([text], { type }));
+      link.href = URL.createObjectURL(new Blob([text], { type }));
       link.download = name;
       document.body.append(link);
       link.click();
       link.remove();
     },
-    { href, text, type, name },
+    { text, type, name },
   );
 }
 
@@ -182,9 +173,19 @@ test("downloads land in the download folder with the page's bytes, never overwri
     assert.equal(readFileSync(join(downloads, "velmor-pos-satis-raporu (1).csv"), "utf8"), "ikinci");
     assert.ok(readFileSync(join(downloads, name)).equals(Buffer.from(csv, "utf8")), "the first file is kept");
 
-    await clickDownload({ href: `http://127.0.0.1:${foreign.address().port}/yabanci.csv`, name: "yabanci.csv" });
+    // A document of another origin inside the window (a sandboxed frame has an
+    // origin of its own) offers a file: refused, and the page is told.
+    await page.evaluate(() => {
+      const script = `const link = document.createElement("a");
+        link.href = URL.createObjectURL(new Blob(["yabancı;dosya"], { type: "text/csv" }));
+        link.download = "yabanci.csv"; document.body.append(link); link.click();`;
+      const frame = document.createElement("iframe");
+      frame.sandbox = "allow-scripts allow-downloads";
+      frame.src = URL.createObjectURL(new Blob([`<body><script>${script}</script></body>`], { type: "text/html" }));
+      document.body.append(frame);
+    });
     await page.getByText("yabanci.csv indirilmedi").waitFor({ timeout: 30_000 });
-    assert.deepEqual(readdirSync(downloads).sort(), [name, "velmor-pos-satis-raporu (1).csv"]);
+    assert.deepEqual(readdirSync(downloads).sort(), ["velmor-pos-satis-raporu (1).csv", name]);
   } catch (error) {
     throw await failure(error);
   }

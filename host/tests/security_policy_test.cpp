@@ -20,6 +20,8 @@ TEST(SecurityPolicy, ShippedBuildAllowsOnlyTheConfiguredBackEnd) {
   EXPECT_EQ(directive(policy, "default-src"), "default-src 'self'");
   EXPECT_EQ(directive(policy, "style-src"), "style-src 'self' 'unsafe-inline'");
   EXPECT_EQ(directive(policy, "font-src"), "font-src 'self' data:");
+  // Frames: the page's own blobs (a PDF preview), no data: and nothing from the network.
+  EXPECT_EQ(directive(policy, "frame-src"), "frame-src 'self' blob:");
   EXPECT_EQ(policy.find("5173"), std::string::npos);
   EXPECT_EQ(policy.find("localhost"), std::string::npos);
 }

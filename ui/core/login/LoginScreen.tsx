@@ -71,7 +71,10 @@ export function LoginScreen({ notice, onSession }: LoginScreenProps) {
         </button>
       }
     >
-      <h1 className="vp-login-heading">Lütfen Restoran Hesabınıza Giriş yapın</h1>
+      {/* elementtiming: the cold-start benchmark reads when this heading was painted. */}
+      <h1 className="vp-login-heading" {...{ elementtiming: "login-heading" }}>
+        Lütfen Restoran Hesabınıza Giriş yapın
+      </h1>
       {message ? (
         <div className="vp-error" role="alert">
           {message}
