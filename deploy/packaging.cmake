@@ -5,6 +5,9 @@
 # Dependencies on Debian's libraries come from dpkg-shlibdeps; Qt WebEngine's
 # helper process and resources are named explicitly because nothing links them.
 set(VELMOR_DEPLOY ${CMAKE_SOURCE_DIR}/deploy)
+# CPack packs what `make build` made (`make package` builds first) instead of
+# building every test program again; the package test runs it the same way.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 if(VELMOR_BUILD_HOST)
   # The program lives in its own folder so that a caller-ID device library can
@@ -27,8 +30,7 @@ install(FILES ${VELMOR_DEPLOY}/velmor-server.service DESTINATION /lib/systemd/sy
 install(FILES ${VELMOR_DEPLOY}/velmor-server.sysusers DESTINATION lib/sysusers.d RENAME velmor-server.conf
   COMPONENT server)
 install(FILES ${VELMOR_DEPLOY}/velmor-server.env DESTINATION /etc/velmor COMPONENT server)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/server/README.md DESTINATION share/doc/velmor-server
-  COMPONENT server)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION share/doc/velmor-server COMPONENT server)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_VENDOR velmor)

@@ -6,7 +6,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { buildDir, freePort, started, stopped, waitFor } from "./support.mjs";
@@ -101,10 +101,21 @@ test("velmor-server holds the server, the interface, the migrations and a harden
   ]) {
     assert.ok(unit.split("\n").includes(line), `the unit says ${line}`);
   }
-  const verify = spawnSync("systemd-analyze", ["verify", "--root", root, "/lib/systemd/system/velmor-server.service"], {
+  // systemd reads the unit inside the unpacked tree, with this machine's own units
+  // (the targets it is ordered against) copied beside it.
+  const verifyRoot = join(work, "verify");
+  run("dpkg-deb", ["-x", packages["velmor-server"], verifyRoot]);
+  const units = "/lib/systemd/system";
+  for (const name of readdirSync(units)) {
+    const target = join(verifyRoot, units, name);
+    if (statSync(join(units, name)).isFile() && !existsSync(target)) copyFileSync(join(units, name), target);
+  }
+  const verify = spawnSync("systemd-analyze", ["verify", "--root", verifyRoot, `${units}/velmor-server.service`], {
     encoding: "utf8",
   });
+  // A value systemd cannot read is only a warning: the output must be empty too.
   assert.equal(verify.status, 0, `systemd-analyze verify:\n${verify.stdout}\n${verify.stderr}`);
+  assert.equal(`${verify.stdout}${verify.stderr}`.trim(), "", "systemd-analyze verify has nothing to say");
 });
 
 test("the server out of its package starts with the package's settings (moved into a temporary folder) and serves the interface", async () => {
