@@ -11,6 +11,7 @@ PACKAGES=(
   libbrotli-dev brotli libcups2-dev cups-client
   postgresql chromium xvfb xauth fonts-dejavu-core
   librsvg2-bin poppler-utils
+  systemd dpkg-dev
   libssl-dev
   cups-daemon g++-mingw-w64-x86-64-posix
   clang-14 libclang-rt-14-dev
