@@ -49,7 +49,8 @@ MainWindow::MainWindow(QWebEngineProfile* profile, CommandTable& commands) {
   setMinimumSize(1024, 640);
 
   auto* page = new AppPage(profile, this);
-  // Invoices open in the built-in PDF viewer; the page may ask for full screen itself.
+  // Invoices open in the built-in PDF viewer (a plugin: without plugins a PDF
+  // frame stays empty); the page may ask for full screen itself.
   page->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
   page->settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
   page->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
