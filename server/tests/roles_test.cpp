@@ -19,6 +19,13 @@ json catalog_with(double price, int stock) {
                        {"products", json::array({{{"id", "adana"}, {"name", "Adana"}, {"price", price}, {"stock", stock}}})}}});
 }
 
+// The catalog as a device sends it back: its normaliser adds defaults the stored copy lacks.
+json as_device_sends(json categories) {
+  for (auto& c : categories)
+    for (auto& p : c["products"]) p.update({{"imageUrl", nullptr}, {"autoImage", true}, {"portions", json::array()}});
+  return categories;
+}
+
 json one_zone() {
   return json::array({{{"id", "z1"}, {"name", "Salon"}, {"tables", json::array({{{"id", "t1"}, {"name", "1"}, {"active", true}}})}}});
 }
@@ -115,9 +122,15 @@ TEST_P(Roles, AWaiterIsRefusedEveryManagementWriteAndKeepsTheWaiterPage) {
   auto kitchen = waiter.post("/auth/business/print/jobs",
                              {{"event", "tableOrder"}, {"eventKey", "k1"}, {"payload", json::object()}});
   EXPECT_NE(kitchen.status, 403) << kitchen.body;
-  // Order entry counts stock down: a save that changes only the count goes through.
+  // Order entry counts stock down: a save that changes only the count goes through, and
+  // only the count is taken over.
+  auto renamed = as_device_sends(catalog_with(80, 9));
+  renamed[0]["products"][0]["name"] = "Bedava";
+  EXPECT_EQ(waiter.send(bhttp::verb::put, "/auth/business/catalog",
+                        json{{"revision", 2}, {"categories", renamed}}.dump()).status,
+            403);
   auto counted = waiter.send(bhttp::verb::put, "/auth/business/catalog",
-                             json{{"revision", 2}, {"categories", catalog_with(80, 9)}}.dump());
+                             json{{"revision", 2}, {"categories", as_device_sends(catalog_with(80, 9))}}.dump());
   EXPECT_EQ(counted.status, 200) << counted.body;
   // A save on an older revision is a conflict to merge, not a refusal.
   auto stale = waiter.send(bhttp::verb::put, "/auth/business/catalog",

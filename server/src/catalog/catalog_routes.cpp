@@ -53,8 +53,8 @@ Response put_catalog(app::Services& s, RequestContext& ctx) {
   for (const auto& category : *categories) {
     if (!category.is_object()) throw HttpError(Status::bad_request, kInvalidCatalog);
   }
-  if (!ctx.acts_as_owner()) refuse_unless_count_stock(s.db, ctx.restaurant_id(), base, *categories);
-  auto outcome = save_catalog(s.db, ctx.restaurant_id(), base, categories->dump(), s.now());
+  auto to_store = ctx.acts_as_owner() ? categories->dump() : count_stock_save(s.db, ctx.restaurant_id(), base, *categories);
+  auto outcome = save_catalog(s.db, ctx.restaurant_id(), base, to_store, s.now());
   if (!outcome.saved) return catalog_answer(Status::conflict, outcome.current);
   return http::json_response(Status::ok, {{"revision", outcome.current.revision}});
 }

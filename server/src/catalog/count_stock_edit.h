@@ -1,7 +1,8 @@
 #pragma once
-// Anyone who sells counts stock down (order entry saves the whole catalog with the new
-// counts); changing anything else in the catalog is the owner's.
+// Anyone who sells counts stock down: order entry saves the whole catalog with the new
+// counts, from any login. Changing anything else in the catalog is the owner's.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -10,12 +11,15 @@
 
 namespace velmor::catalog {
 
-// True when sent differs from stored only in the products' `stock` counts.
-bool only_count_stock_changed(const nlohmann::json& stored_categories, const nlohmann::json& sent_categories);
+// The stored categories with the products' `stock` counts taken from sent; nothing when
+// sent is not the same catalog (other categories or products, or other names or prices).
+// Everything else sent is ignored: the device's copy may carry its own defaults.
+std::optional<nlohmann::json> with_counts_from(const nlohmann::json& stored, const nlohmann::json& sent);
 
-// 403 when a save based on the current revision changes more than count stock. A save
-// based on an older revision passes: it ends in a conflict and the sender merges.
-void refuse_unless_count_stock(db::Database& db, const std::string& restaurant_id, std::int64_t base_revision,
-                               const nlohmann::json& sent_categories);
+// What a save by someone other than the owner stores: the current catalog with the sent
+// counts, or 403. A save based on an older revision is passed on as it is: it ends in a
+// conflict (nothing stored) and the device merges.
+std::string count_stock_save(db::Database& db, const std::string& restaurant_id, std::int64_t base_revision,
+                             const nlohmann::json& sent_categories);
 
 }  // namespace velmor::catalog
