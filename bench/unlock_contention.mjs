@@ -55,25 +55,30 @@ try {
   if (setPin.status !== 200) throw new Error(`owner PIN: ${setPin.status}`);
   const layout = await owner.call("PUT", "/auth/business/tables/layout", {
     revision: 0,
-    zones: [{ id: "z1", name: "Salon", tables: [{ id: "t1", name: "1", active: true }, { id: "t2", name: "2", active: true }] }],
+    zones: [{ id: "z1", name: "Salon", tables: ["t1", "t2", "t3"].map((id, i) => ({ id, name: String(i + 1), active: true })) }],
   });
   if (layout.status !== 200) throw new Error(`layout: ${layout.status}`);
   const waiter = await apiUser(server.origin, WAITER, PASSWORD);
 
-  await writeTickets(waiter, "t2"); // warm-up
-  const quiet = await writeTickets(waiter, "t1");
+  await writeTickets(waiter, "t1"); // warm-up
+  const quiet = await writeTickets(waiter, "t2");
 
   let running = true;
+  const started = performance.now();
   const outcomes = new Map();
   const loopers = await Promise.all(Array.from({ length: LOOPERS }, () => apiUser(server.origin, OWNER, PASSWORD)));
   const loops = loopers.map(async (session) => {
     while (running) {
-      const answer = await session.call("POST", "/auth/business/staff/unlock", { pin: "1357" });
-      outcomes.set(answer.status, (outcomes.get(answer.status) ?? 0) + 1);
+      let status;
+      try {
+        status = (await session.call("POST", "/auth/business/staff/unlock", { pin: "1357" })).status;
+      } catch (error) {
+        status = `${error.cause?.code ?? error.message} after ${((performance.now() - started) / 1000).toFixed(1)} s`;
+      }
+      outcomes.set(status, (outcomes.get(status) ?? 0) + 1);
     }
   });
-  const started = performance.now();
-  const busy = await writeTickets(waiter, "t2");
+  const busy = await writeTickets(waiter, "t3").finally(() => (running = false));
   const seconds = (performance.now() - started) / 1000;
   running = false;
   await Promise.all(loops);
@@ -86,6 +91,9 @@ try {
   console.log(row("no unlocks", quiet));
   console.log(row("during the unlock loop", busy));
   console.log(`unlock answers during the loop: ${[...outcomes].map(([s, n]) => `${n} × ${s}`).join(", ")}`);
+} catch (error) {
+  console.error(server.child.log());
+  throw error;
 } finally {
   await server.stop();
   rmSync(dir, { recursive: true, force: true });
