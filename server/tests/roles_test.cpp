@@ -79,6 +79,11 @@ protected:
               200);
   }
 
+  // The realtime channel is not under test here.
+  void before_start(app::App& app) override {
+    app.services().signal_change = [](const std::string&, std::string_view) {};
+  }
+
   // The owner's PIN typed on the computer of client c.
   std::string owner_unlock(Client& c) {
     auto a = c.post("/auth/business/staff/unlock", {{"pin", "1111"}});
@@ -178,8 +183,9 @@ TEST_P(Roles, TheOwnerWritesByAccountOrByPinOnAnotherAccountsComputer) {
   EXPECT_EQ(call(desk, {bhttp::verb::put, "/auth/business/print/routing", routing_body(1)}, {{kOperator, tampered}}).status,
             403);
 
-  // Short-lived: after twenty minutes the PIN is asked again.
+  // Short-lived: after twenty minutes the PIN is asked again (the login itself lives on).
   advance_ms(20 * 60 * 1000 - 1);
+  ASSERT_EQ(desk.post("/auth/business/refresh").status, 200);
   EXPECT_EQ(call(desk, {bhttp::verb::put, "/auth/business/print/routing", routing_body(1)}, {{kOperator, token}}).status,
             200);
   advance_ms(1);
