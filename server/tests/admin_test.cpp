@@ -54,7 +54,10 @@ TEST_P(AdminTest, BusinessesAndUsersAreAddedWithTheirRules) {
   auto pin = app::assign_new_pin(db(), r.code, b.owner_email, now_);
   ASSERT_TRUE(staff::is_pin(pin));
   staff::PinBook pins(auth::server_secret(db(), "staff-pin-key"));
-  db().transact([&](db::Tx& tx) { EXPECT_TRUE(pins.holder(tx, r.id, pin).has_value()); });
+  std::optional<staff::PinBook::Entry> entry;
+  db().transact([&](db::Tx& tx) { entry = pins.find(tx, r.id, pin); });
+  ASSERT_TRUE(entry.has_value());
+  EXPECT_TRUE(staff::PinBook::verify(*entry, pin));
   EXPECT_TRUE(auth::is_restaurant_code(r.code));
 
   auto taken = b;

@@ -120,12 +120,10 @@ TEST_P(CatalogRoutes, RefusesBadBodiesAndChangesNothing) {
 TEST_P(CatalogRoutes, EachRestaurantHasItsOwnCatalog) {
   Client other = working_client("sahip@karsi.example", port());
   Client owner = working_client("owner@demo.velmor", port());
-  Client waiter = working_client("garson@demo.velmor", port());
 
   auto demo = owner.get(kPath).body_json();
   ASSERT_EQ(demo["revision"], 1);  // the demo menu
-  // Waiters count stock down on order entry, so they save the catalog too.
-  ASSERT_EQ(put(waiter, 1, menu("demo-urun", 5)).status, 200);
+  ASSERT_EQ(put(owner, 1, menu("demo-urun", 5)).status, 200);
   EXPECT_EQ(owner.get(kPath).body_json()["categories"], menu("demo-urun", 5));
 
   // The other business neither sees nor changes the demo business's catalog.

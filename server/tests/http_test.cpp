@@ -73,7 +73,7 @@ TEST_P(HttpTest, CorsAnswersOnlyAllowedOrigins) {
     EXPECT_EQ(pre.status, 204) << origin;
     EXPECT_EQ(pre.header("Access-Control-Allow-Origin"), origin);
     EXPECT_EQ(pre.header("Access-Control-Allow-Credentials"), "true");
-    EXPECT_EQ(pre.header("Access-Control-Allow-Headers"), "content-type, x-velmor-pos, authorization");
+    EXPECT_EQ(pre.header("Access-Control-Allow-Headers"), "content-type, x-velmor-pos, x-velmor-operator, authorization");
     EXPECT_NE(pre.header("Access-Control-Allow-Methods").find("PATCH"), std::string::npos);
     EXPECT_EQ(pre.header("Vary"), "Origin");
     auto health = c.send(bhttp::verb::get, "/health", "", {{"Origin", origin}, {"x-velmor-pos", ""}});

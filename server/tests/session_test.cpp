@@ -1,4 +1,5 @@
 // Login, session, context, refresh, logout and recovery through real HTTP, on both databases.
+#include <algorithm>
 #include <thread>
 
 #include "auth/recovery.h"
@@ -209,6 +210,47 @@ TEST_P(SessionTest, RecoveryTokenSetsANewPasswordOnce) {
   }
 }
 
+TEST_P(SessionTest, RememberMustBeTrueOrFalse) {
+  for (const json& remember : {json("yes"), json(nullptr), json(1), json::object()}) {
+    Client c = client();
+    auto a = c.post("/auth/business/login", {{"email", "owner@demo.velmor"}, {"password", kPassword}, {"remember", remember}});
+    EXPECT_EQ(a.status, 400) << remember.dump();
+    EXPECT_EQ(a.body_json()["message"], "Geçersiz giriş isteği: \"remember\" true ya da false olmalı.");
+    EXPECT_TRUE(a.set_cookies().empty());
+  }
+  for (bool remember : {true, false}) {
+    Client c = client();
+    EXPECT_EQ(c.post("/auth/business/login", {{"email", "owner@demo.velmor"}, {"password", kPassword}, {"remember", remember}})
+                  .status,
+              200);
+  }
+}
+
+// Wrong passwords sent at once: each is counted before it is checked, so exactly as many
+// are checked as the limit allows.
+TEST_P(SessionTest, ConcurrentWrongPasswordsGetOnlyTheAllowedChecks) {
+  std::vector<int> statuses(24);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < statuses.size(); ++i)
+    threads.emplace_back([&, i] {
+      Client c = client();
+      statuses[i] = login(c, "owner@demo.velmor", "yanlis-" + std::to_string(i)).status;
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 401), 5);
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 429), 19);
+}
+
+// Every test client is 127.0.0.1; without a trusted proxy, X-Forwarded-For names nobody.
+TEST_P(SessionTest, ForwardedForFromAnUntrustedPeerIsIgnored) {
+  Client stranger = client();
+  stranger.headers["X-Forwarded-For"] = "203.0.113.5";
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(login(stranger, "owner@demo.velmor", "yanlis").status, 401);
+  Client owner = client();
+  owner.headers["X-Forwarded-For"] = "198.51.100.7";
+  EXPECT_EQ(login(owner, "owner@demo.velmor").status, 429);
+}
+
 TEST_P(SessionTest, FailedLoginsAreLimitedPerAccountAndPerAddress) {
   Client c = client();
   for (int i = 0; i < 5; ++i) EXPECT_EQ(login(c, "owner@demo.velmor", "yanlis").status, 401);
@@ -226,6 +268,44 @@ TEST_P(SessionTest, FailedLoginsAreLimitedPerAccountAndPerAddress) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, SessionTest, ::testing::Values("sqlite", "postgres"), db_name);
+
+// Behind a TLS proxy on 127.0.0.1 that names each client in X-Forwarded-For.
+class LoginBehindProxy : public ServerFixture {
+protected:
+  void configure(app::Config& config) override { config.trusted_proxies = {"127.0.0.1"}; }
+  Client from(const std::string& address) {
+    Client c = client();
+    c.headers["X-Forwarded-For"] = address;
+    return c;
+  }
+};
+
+TEST_P(LoginBehindProxy, AStrangerCannotLockTheOwnerOut) {
+  // A stranger who knows the owner's e-mail tries passwords, many at once.
+  std::vector<int> statuses(24);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < statuses.size(); ++i)
+    threads.emplace_back([&, i] {
+      Client c = from("203.0.113.5");
+      statuses[i] = login(c, "owner@demo.velmor", "yanlis-" + std::to_string(i)).status;
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 401), 5);
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 429), 19);
+  // The stranger's address stays refused, even with the right password...
+  Client stranger = from("203.0.113.5");
+  EXPECT_EQ(login(stranger, "owner@demo.velmor").status, 429);
+  // ...but the owner, from the restaurant's own address, still logs in (a little slower).
+  Client owner = from("198.51.100.7");
+  auto a = login(owner, "owner@demo.velmor");
+  EXPECT_EQ(a.status, 200) << a.body;
+  // A client cannot pretend to be a proxy: the entry the trusted proxy added counts.
+  Client pretender = client();
+  pretender.headers["X-Forwarded-For"] = "198.51.100.7, 203.0.113.5";
+  EXPECT_EQ(login(pretender, "owner@demo.velmor").status, 429);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, LoginBehindProxy, ::testing::Values("sqlite", "postgres"), db_name);
 
 }  // namespace
 }  // namespace velmor::test

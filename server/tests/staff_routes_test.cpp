@@ -166,6 +166,61 @@ TEST_P(StaffRoutes, WrongUnlocksAreLimitedPerDevice) {
   EXPECT_EQ(owner.post(kStaff + "/unlock", {{"pin", "1111"}}).status, 200);
 }
 
+TEST_P(StaffRoutes, EveryPinTryCountsEvenTheRightOne) {
+  Client owner = working_client(demo_.owner.email, port());
+  ASSERT_EQ(owner.post(kStaff + "/pin", {{"pin", "1111"}}).status, 200);
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(owner.post(kStaff + "/unlock", {{"pin", "1111"}}).status, 200) << i;
+  auto looped = owner.post(kStaff + "/unlock", {{"pin", "1111"}});
+  EXPECT_EQ(looped.status, 429);
+  EXPECT_EQ(message(looped), "Çok sık pin denendi. Bir dakika sonra tekrar deneyin.");
+  // pin-check answers the same question, so it draws on the same allowance.
+  EXPECT_EQ(owner.post(kStaff + "/pin-check", {{"pin", "2222"}}).status, 429);
+  // Another login session of the same computer has its own minute.
+  Client other_session = working_client(demo_.owner.email, port());
+  EXPECT_EQ(other_session.post(kStaff + "/unlock", {{"pin", "1111"}}).status, 200);
+  advance_ms(60 * 1000);
+  EXPECT_EQ(owner.post(kStaff + "/unlock", {{"pin", "1111"}}).status, 200);
+}
+
+TEST_P(StaffRoutes, PinChecksOfFreePinsCountLikeWrongPins) {
+  Client owner = working_client(demo_.owner.email, port());
+  ASSERT_EQ(owner.post(kStaff + "/pin", {{"pin", "1111"}}).status, 200);
+  app::assign_new_pin(db(), demo_.restaurant_code, demo_.waiter.email, now_);
+  int taken = 0, answered = 0;
+  for (int pin = 1000; pin < 1040; ++pin) {
+    auto a = owner.post(kStaff + "/pin-check", {{"pin", std::to_string(pin)}});
+    if (a.status != 200) {
+      EXPECT_EQ(a.status, 429);
+      EXPECT_EQ(message(a), "Çok fazla yanlış pin denendi. Birkaç dakika sonra tekrar deneyin.");
+      break;
+    }
+    ++answered;
+    if (a.body_json()["taken"]) ++taken;
+  }
+  // Ten free PINs, plus whatever taken ones lay between them: no sweep of the PIN space.
+  EXPECT_EQ(answered - taken, 10);
+}
+
+TEST_P(StaffRoutes, AnotherBusinesssEmailIsAddedWithoutTellingItExists) {
+  Client owner = working_client(demo_.owner.email, port());
+  ASSERT_EQ(owner.post(kStaff + "/pin", {{"pin", "1111"}}).status, 200);
+  auto fresh = owner.post(kStaff, new_user("yeni@demo.velmor", "2468"));
+  auto known = owner.post(kStaff, new_user(kOtherOwner, "3579"));
+  EXPECT_EQ(fresh.status, 201) << fresh.body;
+  EXPECT_EQ(known.status, fresh.status) << known.body;
+  EXPECT_EQ(known.body, fresh.body);
+  // The account joins with its role, keeping its own password and its other business.
+  Client them = client();
+  ASSERT_EQ(login(them, kOtherOwner).status, 200);
+  Client guessed = client();
+  EXPECT_EQ(login(guessed, kOtherOwner, "garson-sifre").status, 401);
+  EXPECT_EQ(them.get("/auth/business/session").body_json()["restaurants"].size(), 2u);
+  // The restaurant's own people it may know about.
+  auto again = owner.post(kStaff, new_user(kOtherOwner, "4680"));
+  EXPECT_EQ(again.status, 409);
+  EXPECT_EQ(message(again), "Bu e-posta ile kayıtlı bir kullanıcı var.");
+}
+
 TEST_P(StaffRoutes, RestaurantsAreIsolated) {
   Client owner = working_client(demo_.owner.email, port());
   Client other = working_client("sahip@karsi.example", port());

@@ -23,6 +23,20 @@ export interface ApiAnswer {
 
 export const REFRESH_PATH = "/auth/business/refresh";
 
+/** Header of the owner's operator token (see setOperatorToken). */
+export const OPERATOR_HEADER = "x-velmor-operator";
+
+let operatorToken: string | null = null;
+
+/**
+ * While an owner-only screen is unlocked with the owner's PIN, every call carries the
+ * operator token of that unlock, so the server lets the owner's changes through on a
+ * computer logged in with another account. null ends it.
+ */
+export function setOperatorToken(token: string | null): void {
+  operatorToken = token;
+}
+
 /** The server could not be reached through its gateway (502, 503, 504). */
 export class ServerUnreachableError extends Error {
   constructor() {
@@ -90,7 +104,12 @@ export async function rawRequest(path: string, options: RequestOptions = {}): Pr
       method: options.method ?? "GET",
       body: options.body,
       credentials: "include",
-      headers: { "content-type": "application/json", "x-velmor-pos": "1", ...options.headers },
+      headers: {
+        "content-type": "application/json",
+        "x-velmor-pos": "1",
+        ...(operatorToken ? { [OPERATOR_HEADER]: operatorToken } : {}),
+        ...options.headers,
+      },
       signal,
     });
   } catch (error) {

@@ -1,8 +1,8 @@
 import { useState } from "react";
 import type { SectionProps } from "../core/shell/sections";
-import { ownerOnly, StaffPinLock } from "../core/staffPin";
+import { ownerOnly, StaffPinLock, useOperatorGrant, type StaffOperator } from "../core/staffPin";
 import type { ThemeSettings } from "../core/theme";
-import { SETTINGS_SECTIONS, settingsViews, type SettingsSectionId } from "./settingsSections";
+import { ownerPinNeeded, SETTINGS_SECTIONS, settingsViews, type SettingsSectionId } from "./settingsSections";
 import "./settings.css";
 
 export interface SettingsMenuProps extends SectionProps {
@@ -13,8 +13,10 @@ export interface SettingsMenuProps extends SectionProps {
 export function SettingsMenu({ theme, onThemeChange, onBack, ...section }: SettingsMenuProps) {
   const [current, setCurrent] = useState<SettingsSectionId>("appearance");
   // The owner's unlock holds only for the guarded sub-section it opened; leaving forgets it.
-  const [unlocked, setUnlocked] = useState<SettingsSectionId | null>(null);
+  const [unlocked, setUnlocked] = useState<{ id: SettingsSectionId; operator: StaffOperator } | null>(null);
   const entry = SETTINGS_SECTIONS.find((s) => s.id === current) ?? SETTINGS_SECTIONS[0];
+  const openedBy = unlocked?.id === entry.id ? unlocked.operator : null;
+  useOperatorGrant(openedBy);
   const open = (id: SettingsSectionId) => {
     setCurrent(id);
     setUnlocked(null);
@@ -23,7 +25,7 @@ export function SettingsMenu({ theme, onThemeChange, onBack, ...section }: Setti
   const View = settingsViews[entry.id];
 
   let content: React.ReactNode;
-  if (entry.guarded && unlocked !== entry.id) {
+  if (ownerPinNeeded(entry, section.restaurant.roleCode) && !openedBy) {
     content = (
       <StaffPinLock
         key={entry.id}
@@ -32,7 +34,7 @@ export function SettingsMenu({ theme, onThemeChange, onBack, ...section }: Setti
         validate={ownerOnly}
         showBackground={false}
         onBack={toAppearance}
-        onUnlock={() => setUnlocked(entry.id)}
+        onUnlock={(operator) => setUnlocked({ id: entry.id, operator })}
       />
     );
   } else if (View) {
@@ -58,7 +60,7 @@ export function SettingsMenu({ theme, onThemeChange, onBack, ...section }: Setti
             onClick={() => open(s.id)}
           >
             {s.label}
-            {s.guarded ? <LockIcon /> : null}
+            {ownerPinNeeded(s, section.restaurant.roleCode) ? <LockIcon /> : null}
           </button>
         ))}
         <button type="button" className="vp-button vp-settings-home" onClick={onBack}>

@@ -25,20 +25,27 @@ export interface SettingsSection {
   label: string;
   /** Opens only after the owner's staff PIN. */
   guarded: boolean;
+  /** Saves the owner's settings: under another account's login it opens only after the owner's PIN. */
+  ownerWrites?: boolean;
 }
 
 export const SETTINGS_SECTIONS: SettingsSection[] = [
   { id: "appearance", label: "Görünüm", guarded: false },
-  { id: "tables", label: "Masa Yönetimi", guarded: false },
-  { id: "products", label: "Ürünler", guarded: false },
+  { id: "tables", label: "Masa Yönetimi", guarded: false, ownerWrites: true },
+  { id: "products", label: "Ürünler", guarded: false, ownerWrites: true },
   { id: "users", label: "Kullanıcı Yönetimi", guarded: true },
   { id: "orders", label: "Sipariş", guarded: false },
   { id: "payments", label: "Ödeme Türleri", guarded: false },
-  { id: "printer", label: "Yazıcı", guarded: false },
+  { id: "printer", label: "Yazıcı", guarded: false, ownerWrites: true },
   { id: "qr", label: "QR Menü", guarded: true },
   { id: "devices", label: "Bilgisayarlar", guarded: true },
   { id: "callerid", label: "Caller ID", guarded: true },
 ];
+
+/** Whether the sub-section first asks for the owner's PIN for a login with this role. */
+export function ownerPinNeeded(section: SettingsSection, roleCode: string): boolean {
+  return section.guarded || (section.ownerWrites === true && roleCode !== "owner");
+}
 
 export interface SettingsSectionProps extends Omit<SectionProps, "onBack"> {
   theme: ThemeSettings;

@@ -46,7 +46,7 @@ std::string assign_new_pin(db::Database& db, const std::string& restaurant_code,
     do {
       pin = std::to_string(1000 + randombytes_uniform(9000));
     } while (pins.taken_by_other(tx, restaurant->id, pin, user->id));
-    pins.set(tx, restaurant->id, user->id, pin, now);
+    pins.set(tx, restaurant->id, user->id, pin, staff::PinBook::hash(pin), now);
   });
   return pin;
 }

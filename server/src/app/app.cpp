@@ -9,6 +9,7 @@ App::App(db::Database& db, const Config& config, Clock clock)
       services_(db, std::move(clock), config.cookies),
       router_(http::OriginPolicy(config.allowed_origins, config.tls())) {
   router_.set_static_dir(config.static_dir);
+  router_.set_client_address(http::ClientAddress(config.trusted_proxies));
   register_routes(router_, services_, config_);
 }
 

@@ -1,9 +1,12 @@
 #include "app/config.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <stdexcept>
+
+#include "http/client_address.h"
 
 namespace velmor::app {
 
@@ -88,6 +91,19 @@ const std::vector<Setting>& settings() {
       {"VELMOR_PUBLIC_URL", "--public-url", [](Config& c, const std::string& v) { c.public_url = v; }},
       {"VELMOR_PLATFORM_STAND_IN", "--platform-stand-in",
        [](Config& c, const std::string& v) { c.platform_stand_in = parse_bool(v, "VELMOR_PLATFORM_STAND_IN"); }},
+      {"VELMOR_TRUSTED_PROXIES", "--trusted-proxies",
+       [](Config& c, const std::string& v) {
+         c.trusted_proxies.clear();
+         for (size_t i = 0; i <= v.size();) {
+           auto comma = std::min(v.find(',', i), v.size());
+           auto a = v.substr(i, comma - i);
+           a.erase(0, a.find_first_not_of(' '));
+           a.erase(a.find_last_not_of(' ') + 1);
+           if (!a.empty()) c.trusted_proxies.push_back(a);
+           i = comma + 1;
+         }
+         http::ClientAddress check(c.trusted_proxies);  // refuses a bad address at start
+       }},
   };
   return list;
 }
@@ -137,6 +153,8 @@ std::string config_help() {
          "  VELMOR_PUBLIC_URL      --public-url URL         bağlantılarda kullanılan adres\n"
          "  VELMOR_DEMO_EMAIL      --demo-email E-POSTA     demo yönetici e-postası\n"
          "  VELMOR_PLATFORM_STAND_IN --platform-stand-in true|false  deneme platform siparişleri (false)\n"
+         "  VELMOR_TRUSTED_PROXIES --trusted-proxies A,B    X-Forwarded-For'una güvenilen vekil sunucular\n"
+         "                                                  (IP adresleri; yoksa hiçbiri)\n"
          "  VELMOR_DEMO_PASSWORD   (yalnızca ortam)         demo şifresi; yoksa üretilir\n";
 }
 

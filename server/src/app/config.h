@@ -21,6 +21,7 @@ struct Config {
   std::string demo_email;                           // VELMOR_DEMO_EMAIL, --demo-email
   std::string public_url;                           // VELMOR_PUBLIC_URL, --public-url (links)
   bool platform_stand_in = false;                   // VELMOR_PLATFORM_STAND_IN, --platform-stand-in (trial orders)
+  std::vector<std::string> trusted_proxies;         // VELMOR_TRUSTED_PROXIES, --trusted-proxies (comma list)
 
   std::string host() const;
   unsigned short port() const;

@@ -1,5 +1,8 @@
 #include "auth/session_routes.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "auth/accounts.h"
 #include "auth/crypto.h"
 
@@ -27,28 +30,59 @@ const std::string& decoy_hash() {
 
 constexpr const char* kBadLink = "Bağlantının süresi dolmuş veya geçersiz. Yeni bir bağlantı isteyin.";
 
-Response login(app::Services& s, RequestContext& ctx) {
+struct LoginRequest {
+  std::string email, password;
+  bool remember = true;
+};
+
+LoginRequest read_login(const RequestContext& ctx) {
   auto body = ctx.json_body();
   if (!body["email"].is_string() || !body["password"].is_string())
     throw HttpError(Status::bad_request, "E-posta ve şifre gerekli.");
-  std::string email = normalize_email(body["email"].get<std::string>());
-  std::string password = body["password"].get<std::string>();
-  bool remember = body.value("remember", true);
+  LoginRequest r{normalize_email(body["email"].get<std::string>()), body["password"].get<std::string>()};
+  if (body.contains("remember")) {
+    if (!body["remember"].is_boolean()) throw HttpError(Status::bad_request, "Geçersiz giriş isteği: \"remember\" true ya da false olmalı.");
+    r.remember = body["remember"].get<bool>();
+  }
+  return r;
+}
+
+std::string account_key(const std::string& email) { return "login:" + email; }
+
+// Wrong passwords for an account from anywhere slow every login of it down, doubling
+// from the fifth on, up to a few seconds; they never refuse it.
+std::chrono::milliseconds login_delay(app::Services& s, const std::string& email) {
+  const int failures = s.login_failures_by_account.count(account_key(email), s.now());
+  if (failures < 5) return std::chrono::milliseconds(0);
+  return std::chrono::milliseconds(250 << std::min(failures - 5, 4));
+}
+
+Response login(app::Services& s, RequestContext& ctx) {
+  const auto request = read_login(ctx);
+  const auto& email = request.email;
   auto now = s.now();
-  std::string account_key = "login:" + email;
-  std::string address_key = "login-ip:" + ctx.remote_address;
-  if (s.login_failures_by_account.blocked(account_key, now) || s.login_failures_by_address.blocked(address_key, now))
-    throw HttpError(Status::too_many_requests, "Çok fazla hatalı giriş denemesi. Lütfen 15 dakika sonra tekrar deneyin.");
+  const std::string pair_key = account_key(email) + "|" + ctx.remote_address;
+  const std::string address_key = "login-ip:" + ctx.remote_address;
+  // Counted before checking, in one step each, so concurrent tries get no extra checks.
+  const char* const too_many = "Çok fazla hatalı giriş denemesi. Lütfen 15 dakika sonra tekrar deneyin.";
+  if (!s.login_failures_by_pair.try_record(pair_key, now)) throw HttpError(Status::too_many_requests, too_many);
+  if (!s.login_failures_by_address.try_record(address_key, now)) {
+    s.login_failures_by_pair.forgive(pair_key);
+    throw HttpError(Status::too_many_requests, too_many);
+  }
 
   std::optional<User> user;
   s.db.transact([&](db::Tx& tx) { user = find_user_by_email(tx, email); });
+  const auto& password = request.password;
   bool ok = user ? verify_password(user->password_hash, password) : (verify_password(decoy_hash(), password), false);
   if (!ok) {
-    s.login_failures_by_account.record_failure(account_key, now);
-    s.login_failures_by_address.record_failure(address_key, now);
+    s.login_failures_by_account.record_failure(account_key(email), now);
     throw HttpError(Status::unauthorized, "E-posta veya şifre hatalı.");
   }
-  s.login_failures_by_account.reset(account_key);
+  s.login_failures_by_pair.reset(pair_key);
+  s.login_failures_by_address.forgive(address_key);
+  s.login_failures_by_account.reset(account_key(email));
+  const bool remember = request.remember;
 
   IssuedTokens tokens;
   json record;
@@ -133,7 +167,7 @@ Response new_password(app::Services& s, RequestContext& ctx) {
     // A new password ends every login made with the old one.
     s.sessions.revoke_all_for_user(tx, user->id);
   });
-  s.login_failures_by_account.reset("login:" + user->email);
+  s.login_failures_by_account.reset(account_key(user->email));
   return json_response(Status::ok, json{{"ok", true}});
 }
 
@@ -143,19 +177,36 @@ void register_session_routes(Router& router, app::Services& s) {
   router.set_authenticator([&s](const Request& req) -> std::optional<Principal> {
     auto token = read_cookie(req, kAccessCookie);
     if (!token || token->empty()) return std::nullopt;
-    return s.sessions.authenticate(*token);
+    auto principal = s.sessions.authenticate(*token);
+    std::string_view operator_token = req[kOperatorHeader];
+    if (principal && principal->scope && !operator_token.empty())
+      principal->owner_unlocked =
+          s.operator_tokens.valid(operator_token, principal->session_id, principal->scope->restaurant_id);
+    return principal;
   });
 
   router.add(Verb::get, "/health", {Access::open}, [](RequestContext&) {
     return json_response(Status::ok, json{{"ok", true}});
   });
-  router.add(Verb::post, "/auth/business/login", {Access::open}, [&s](RequestContext& c) { return login(s, c); });
+  // Password checks run on the hashing pool, after the account's slow-down if any.
+  router.add_async(Verb::post, "/auth/business/login", {Access::open},
+                   [&s](std::shared_ptr<RequestContext> ctx, Respond respond) {
+                     auto delay = std::chrono::milliseconds(0);
+                     try {
+                       delay = login_delay(s, read_login(*ctx).email);
+                     } catch (const HttpError&) {
+                       // login() answers it
+                     }
+                     s.hashing.post_after(delay, [&s, ctx, respond = std::move(respond)] {
+                       respond(run_handler([&s](RequestContext& c) { return login(s, c); }, *ctx));
+                     });
+                   });
   router.add(Verb::get, "/auth/business/session", {Access::session}, [&s](RequestContext& c) { return session(s, c); });
   router.add(Verb::post, "/auth/business/context", {Access::session}, [&s](RequestContext& c) { return context(s, c); });
   router.add(Verb::post, "/auth/business/refresh", {Access::open}, [&s](RequestContext& c) { return refresh(s, c); });
   router.add(Verb::post, "/auth/business/logout", {Access::open}, [&s](RequestContext& c) { return logout(s, c); });
-  router.add(Verb::post, "/auth/business/password", {Access::open},
-             [&s](RequestContext& c) { return new_password(s, c); });
+  router.add_on(s.hashing, Verb::post, "/auth/business/password", {Access::open},
+                [&s](RequestContext& c) { return new_password(s, c); });
 }
 
 }  // namespace velmor::auth

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "catalog/catalog_store.h"
+#include "catalog/count_stock_edit.h"
 
 namespace velmor::catalog {
 
@@ -52,7 +53,8 @@ Response put_catalog(app::Services& s, RequestContext& ctx) {
   for (const auto& category : *categories) {
     if (!category.is_object()) throw HttpError(Status::bad_request, kInvalidCatalog);
   }
-  auto outcome = save_catalog(s.db, ctx.restaurant_id(), base, categories->dump(), s.now());
+  auto to_store = ctx.acts_as_owner() ? categories->dump() : count_stock_save(s.db, ctx.restaurant_id(), base, *categories);
+  auto outcome = save_catalog(s.db, ctx.restaurant_id(), base, to_store, s.now());
   if (!outcome.saved) return catalog_answer(Status::conflict, outcome.current);
   return http::json_response(Status::ok, {{"revision", outcome.current.revision}});
 }
@@ -61,9 +63,11 @@ Response put_catalog(app::Services& s, RequestContext& ctx) {
 
 void register_catalog_routes(http::Router& router, app::Services& services) {
   auto& s = services;
-  router.add(Verb::get, "/auth/business/catalog", {Access::restaurant},
+  router.add(Verb::get, "/auth/business/catalog", {.roles = {"garson", "kurye", "mutfak"}},
              [&s](RequestContext& c) { return get_catalog(s, c); });
-  http::RouteOptions put_options{Access::restaurant};
+  // Order entry counts stock down from any screen that sells, so waiters save too;
+  // anyone but the owner may change nothing else (checked in put_catalog).
+  http::RouteOptions put_options{.roles = {"garson"}};
   put_options.body_limit = kCatalogBodyLimit;
   router.add(Verb::put, "/auth/business/catalog", put_options, [&s](RequestContext& c) { return put_catalog(s, c); });
 }

@@ -131,7 +131,9 @@ public:
     }
     sqlite3_busy_timeout(db_, 5000);
     SqliteTx tx(db_);
-    tx.exec_script("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+    // FULL: every commit is on disk before we answer; with NORMAL a power cut could
+    // take back a ticket or a payment the device was already told was saved.
+    tx.exec_script("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
   }
   ~SqliteDatabase() override { sqlite3_close(db_); }
 

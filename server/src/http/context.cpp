@@ -7,6 +7,10 @@ const Scope& RequestContext::scope() const {
   return *principal->scope;
 }
 
+bool RequestContext::acts_as_owner() const {
+  return principal && principal->scope && (principal->scope->role_code == "owner" || principal->owner_unlocked);
+}
+
 json RequestContext::json_body() const {
   auto body = json::parse(request.body(), nullptr, false);
   if (body.is_discarded() || !body.is_object()) throw HttpError(Status::bad_request, "Geçersiz istek.");

@@ -20,6 +20,9 @@ struct Principal {
   std::string user_id;
   std::string session_id;
   std::optional<Scope> scope;
+  // The owner of the scope's restaurant unlocked a screen of this login session with
+  // their PIN (a valid operator token came with the request).
+  bool owner_unlocked = false;
 };
 
 struct RequestContext {
@@ -27,12 +30,15 @@ struct RequestContext {
   std::string path;                              // decoded path without the query
   std::map<std::string, std::string> query;      // decoded query parameters
   std::map<std::string, std::string> params;     // decoded {name} segments of the route
-  std::string remote_address;                    // peer IP as text
+  std::string remote_address;                    // client IP as text (see ClientAddress)
   std::optional<Principal> principal;            // set when the login cookie is valid
 
   // The scope of a route registered with Access::restaurant (always present there).
   const Scope& scope() const;
   const std::string& restaurant_id() const { return scope().restaurant_id; }
+  // The restaurant's owner acts: the account is the owner's, or the owner unlocked this
+  // session's screen with their PIN. The one check behind every management write.
+  bool acts_as_owner() const;
 
   // The body as a JSON object; 400 "Geçersiz istek." when it is not one.
   json json_body() const;

@@ -36,7 +36,7 @@ Response OriginPolicy::preflight(const Request& req) const {
   Response res{Status::no_content, 11};
   add_cors_headers(req, res);
   res.set(bhttp::field::access_control_allow_methods, "GET, POST, PUT, PATCH, DELETE, OPTIONS");
-  res.set(bhttp::field::access_control_allow_headers, "content-type, x-velmor-pos, authorization");
+  res.set(bhttp::field::access_control_allow_headers, "content-type, x-velmor-pos, x-velmor-operator, authorization");
   res.set(bhttp::field::access_control_max_age, "600");
   res.prepare_payload();
   return res;

@@ -15,6 +15,13 @@ public:
   // True when key has used up its failures in the current window.
   bool blocked(const std::string& key, std::int64_t now_ms);
   void record_failure(const std::string& key, std::int64_t now_ms);
+  // Checks and counts in one step: false (nothing counted) when key has used up its
+  // window, so concurrent callers never get past the limit. An attempt counted before
+  // its outcome is known is taken back with forgive() when it succeeds.
+  bool try_record(const std::string& key, std::int64_t now_ms);
+  void forgive(const std::string& key);
+  // Failures of key in the current window.
+  int count(const std::string& key, std::int64_t now_ms);
   void reset(const std::string& key);
 
 private:

@@ -21,9 +21,40 @@ std::vector<std::string> split_path(std::string_view path) {
   return out;
 }
 
+}  // namespace
+
+Response run_handler(const Handler& handler, RequestContext& ctx) {
+  try {
+    return handler(ctx);
+  } catch (const HttpError& e) {
+    return error_response(e.status, e.what());
+  } catch (const std::exception& e) {
+    std::cerr << "istek hatası " << ctx.path << ": " << e.what() << "\n";
+    return error_response(Status::internal_server_error, "Sunucu hatası. Lütfen tekrar deneyin.");
+  }
+}
+
+namespace {
+
 bool changes_state(Verb v) { return v != Verb::get && v != Verb::head && v != Verb::options; }
 
+const char* const kRoleRefused = "Bu işlem için yetkiniz yok.";
+
+// The refusal for a restaurant route the principal's role may not use, or nothing.
+const char* role_refusal(const RouteOptions& options, const RequestContext& ctx) {
+  if (options.access == Access::owner) return ctx.acts_as_owner() ? nullptr : kOwnerOnlyText;
+  const auto& role = ctx.principal->scope->role_code;
+  if (!is_limited_role(role)) return nullptr;
+  for (const auto& allowed : options.roles)
+    if (allowed == role) return nullptr;
+  return kRoleRefused;
+}
+
 }  // namespace
+
+bool is_limited_role(std::string_view role_code) {
+  return role_code == "garson" || role_code == "kurye" || role_code == "mutfak";
+}
 
 bool is_api_path(std::string_view path) {
   for (std::string_view prefix : {"/auth/", "/socket.io/", "/product-images/"})
@@ -37,6 +68,13 @@ Router::~Router() = default;
 void Router::add(Verb verb, std::string pattern, RouteOptions options, Handler handler) {
   add_async(verb, std::move(pattern), options,
             [h = std::move(handler)](std::shared_ptr<RequestContext> ctx, Respond respond) { respond(h(*ctx)); });
+}
+
+void Router::add_on(WorkPool& pool, Verb verb, std::string pattern, RouteOptions options, Handler handler) {
+  add_async(verb, std::move(pattern), options,
+            [&pool, h = std::move(handler)](std::shared_ptr<RequestContext> ctx, Respond respond) {
+              pool.post([h, ctx, respond = std::move(respond)] { respond(run_handler(h, *ctx)); });
+            });
 }
 
 void Router::add_async(Verb verb, std::string pattern, RouteOptions options, AsyncHandler handler) {
@@ -85,7 +123,7 @@ const UpgradeHandler* Router::upgrade_for(const Request& req) const {
 
 void Router::dispatch(Request req, std::string remote_address, Respond respond) const {
   auto ctx = std::make_shared<RequestContext>();
-  ctx->remote_address = std::move(remote_address);
+  ctx->remote_address = client_address_.of(req, remote_address);
   std::string_view target = req.target();
   auto qpos = target.find('?');
   ctx->path = std::string(target.substr(0, qpos));
@@ -125,8 +163,10 @@ void Router::dispatch(Request req, std::string remote_address, Respond respond) 
     if (route->options.access != Access::open) {
       if (authenticate_) ctx->principal = authenticate_(r);
       if (!ctx->principal) return finish(error_response(Status::unauthorized, "Oturum açılmamış."));
-      if (route->options.access == Access::restaurant && !ctx->principal->scope)
-        return finish(error_response(Status::forbidden, "Önce bir işletme seçin."));
+      const bool scoped = route->options.access == Access::restaurant || route->options.access == Access::owner;
+      if (scoped && !ctx->principal->scope) return finish(error_response(Status::forbidden, "Önce bir işletme seçin."));
+      if (scoped)
+        if (const char* refusal = role_refusal(route->options, *ctx)) return finish(error_response(Status::forbidden, refusal));
     }
 
     route->handler(ctx, finish);

@@ -135,13 +135,13 @@ Response patch_status(app::Services& s, RequestContext& ctx) {
 
 void register_package_routes(http::Router& router, app::Services& services) {
   auto& s = services;
-  router.add(Verb::get, "/auth/business/packages", {Access::restaurant},
+  router.add(Verb::get, "/auth/business/packages", {.roles = {"kurye", "mutfak"}},
              [&s](RequestContext& c) { return get_packages(s, c); });
   http::RouteOptions create_options{Access::restaurant};
   create_options.body_limit = kOrderBodyLimit;
   router.add(Verb::post, "/auth/business/packages", create_options,
              [&s](RequestContext& c) { return post_package(s, c); });
-  router.add(Verb::patch, "/auth/business/packages/{id}/status", {Access::restaurant},
+  router.add(Verb::patch, "/auth/business/packages/{id}/status", {.roles = {"kurye", "mutfak"}},
              [&s](RequestContext& c) { return patch_status(s, c); });
 }
 

@@ -280,21 +280,24 @@ Response post_retry(app::Services& s, RequestContext& ctx) {
 
 void register_print_routes(http::Router& router, app::Services& services) {
   auto& s = services;
-  http::RouteOptions small{Access::restaurant};
-  small.body_limit = kSmallBodyLimit;
-  http::RouteOptions job{Access::restaurant};
-  job.body_limit = kJobBodyLimit;
+  // The print agent runs on every computer of the main program, whatever account it is
+  // logged in with; waiters only send kitchen tickets. Routing is the owner's.
+  const std::vector<std::string> agent_roles = {"kurye", "mutfak"};
+  http::RouteOptions small{.body_limit = kSmallBodyLimit, .roles = agent_roles};
+  http::RouteOptions job{.body_limit = kJobBodyLimit, .roles = {"garson", "kurye", "mutfak"}};
+  http::RouteOptions agent_read{.roles = agent_roles};
+  http::RouteOptions routing{.access = Access::owner, .body_limit = kSmallBodyLimit};
   router.add(Verb::put, "/auth/business/print/device", small, [&s](RequestContext& c) { return put_device(s, c); });
-  router.add(Verb::get, "/auth/business/print/devices", {Access::restaurant},
+  router.add(Verb::get, "/auth/business/print/devices", agent_read,
              [&s](RequestContext& c) { return get_devices(s, c); });
-  router.add(Verb::get, "/auth/business/print/routing", {Access::restaurant},
+  router.add(Verb::get, "/auth/business/print/routing", agent_read,
              [&s](RequestContext& c) { return get_routing(s, c); });
-  router.add(Verb::put, "/auth/business/print/routing", small, [&s](RequestContext& c) { return put_routing(s, c); });
+  router.add(Verb::put, "/auth/business/print/routing", routing, [&s](RequestContext& c) { return put_routing(s, c); });
   router.add(Verb::post, "/auth/business/print/jobs", job, [&s](RequestContext& c) { return post_job(s, c); });
-  router.add(Verb::get, "/auth/business/print/jobs", {Access::restaurant},
+  router.add(Verb::get, "/auth/business/print/jobs", agent_read,
              [&s](RequestContext& c) { return get_jobs(s, c); });
   router.add(Verb::post, "/auth/business/print/jobs/claim", small, [&s](RequestContext& c) { return post_claim(s, c); });
-  router.add(Verb::get, "/auth/business/print/jobs/{id}", {Access::restaurant},
+  router.add(Verb::get, "/auth/business/print/jobs/{id}", agent_read,
              [&s](RequestContext& c) { return get_job(s, c); });
   router.add(Verb::post, "/auth/business/print/jobs/{id}/result", small,
              [&s](RequestContext& c) { return post_result(s, c); });

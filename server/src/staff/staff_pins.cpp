@@ -15,15 +15,20 @@ std::string PinBook::lookup_key(const std::string& restaurant_id, const std::str
   return auth::base64url_encode(auth::hmac_sha256(key_, restaurant_id + "\n" + pin));
 }
 
-std::optional<std::string> PinBook::holder(db::Tx& tx, const std::string& restaurant_id, const std::string& pin) const {
+std::optional<PinBook::Entry> PinBook::find(db::Tx& tx, const std::string& restaurant_id,
+                                           const std::string& pin) const {
   auto rows = tx.query(
       "SELECT p.user_id, p.pin_hash FROM staff_pins p JOIN memberships m"
       " ON m.user_id = p.user_id AND m.restaurant_id = p.restaurant_id"
       " WHERE p.restaurant_id = $1 AND p.pin_key = $2 AND m.active = 1",
       {restaurant_id, lookup_key(restaurant_id, pin)});
-  if (rows.empty() || !auth::verify_password(rows[0].text("pin_hash"), pin)) return std::nullopt;
-  return rows[0].text("user_id");
+  if (rows.empty()) return std::nullopt;
+  return Entry{rows[0].text("user_id"), rows[0].text("pin_hash")};
 }
+
+bool PinBook::verify(const Entry& entry, const std::string& pin) { return auth::verify_password(entry.pin_hash, pin); }
+
+std::string PinBook::hash(const std::string& pin) { return auth::hash_password(pin); }
 
 bool PinBook::taken_by_other(db::Tx& tx, const std::string& restaurant_id, const std::string& pin,
                              const std::string& user_id) const {
@@ -38,9 +43,8 @@ bool PinBook::has_pin(db::Tx& tx, const std::string& restaurant_id, const std::s
 }
 
 void PinBook::set(db::Tx& tx, const std::string& restaurant_id, const std::string& user_id, const std::string& pin,
-                  std::int64_t now) const {
+                  const std::string& hash, std::int64_t now) const {
   const auto key = lookup_key(restaurant_id, pin);
-  const auto hash = auth::hash_password(pin);
   auto changed = tx.exec("UPDATE staff_pins SET pin_key = $3, pin_hash = $4, updated_at = $5"
                          " WHERE restaurant_id = $1 AND user_id = $2",
                          {restaurant_id, user_id, key, hash, now});

@@ -26,6 +26,7 @@ const char* const kPinFormat = "Pin 4 haneli sayı olmalı.";
 const char* const kPinTaken = "Bu pin başka bir kullanıcıda kayıtlı. Farklı bir pin belirleyin.";
 const char* const kWrongPin = "Pin hatalı.";
 const char* const kTooMany = "Çok fazla yanlış pin denendi. Birkaç dakika sonra tekrar deneyin.";
+const char* const kTooFast = "Çok sık pin denendi. Bir dakika sonra tekrar deneyin.";
 const char* const kOwnerOnly = "Kullanıcı eklemek ve pin belirlemek yönetici hesabındadır.";
 const char* const kManagerPinFormat = "Yönetici pini 4 haneli olmalı.";
 const char* const kManagerPinWrong = "Yönetici pini hatalı.";
@@ -40,6 +41,8 @@ const char* const kNotFound = "Kullanıcı bulunamadı.";
 const char* const kShared = "Bu kullanıcı başka bir işletmede de kayıtlı; ad, e-posta ve şifresi buradan değiştirilemez.";
 
 constexpr std::size_t kBodyLimit = 16 * 1024;
+// Unlocking is a tap every few seconds at the busiest; each try costs an Argon2 check.
+constexpr int kPinTriesPerMinute = 20;
 constexpr std::size_t kMaxName = 120;
 constexpr std::size_t kMaxPassword = 200;
 
@@ -111,15 +114,19 @@ public:
     auto body = ctx.json_body();
     auto pin = checked_pin(body, "pin", kPinFormat);
     auto user_id = text_field(body, "userId", kNotFound);
+    // Each answer tells whether a PIN exists: counted like an unlock, a free PIN like a wrong one.
+    const auto attempt = take_attempt(ctx);
     bool taken = false;
     s_.db.transact([&](db::Tx& tx) { taken = pins_.taken_by_other(tx, ctx.restaurant_id(), pin, user_id); });
+    if (taken) forgive(attempt);
     return http::json_response(Status::ok, {{"taken", taken}});
   }
 
   Response own_pin(RequestContext& ctx) {
     require_owner(ctx);
     auto pin = checked_pin(ctx.json_body(), "pin", kPinFormat);
-    s_.db.transact([&](db::Tx& tx) { store_pin(tx, ctx.restaurant_id(), ctx.principal->user_id, pin); });
+    const auto pin_hash = PinBook::hash(pin);
+    s_.db.transact([&](db::Tx& tx) { store_pin(tx, ctx.restaurant_id(), ctx.principal->user_id, pin, pin_hash); });
     return http::json_response(Status::ok, {{"ok", true}});
   }
 
@@ -136,13 +143,17 @@ public:
     auto manager_pin = checked_pin(body, "managerPin", kManagerPinFormat);
     check_manager_pin(ctx, manager_pin);
     const auto password_hash = auth::hash_password(password);
+    const auto pin_hash = PinBook::hash(pin);
     const auto now = s_.now();
     s_.db.transact([&](db::Tx& tx) {
-      if (auth::find_user_by_email(tx, email)) throw HttpError(Status::conflict, kEmailTaken);
+      auto existing = auth::find_user_by_email(tx, email);
+      // Whether an e-mail has an account elsewhere is not this restaurant's to learn: such
+      // an account simply joins with the role, and keeps its own name and password.
+      if (existing && is_member(tx, ctx.restaurant_id(), existing->id)) throw HttpError(Status::conflict, kEmailTaken);
       if (pins_.taken_by_other(tx, ctx.restaurant_id(), pin, "")) throw HttpError(Status::conflict, kPinTaken);
-      auto user = create_user_or_refuse(tx, email, name, password_hash, now);
+      auto user = existing ? *existing : create_user_or_refuse(tx, email, name, password_hash, now);
       auth::add_membership(tx, user.id, ctx.restaurant_id(), role, {}, now);
-      store_pin(tx, ctx.restaurant_id(), user.id, pin);
+      store_pin(tx, ctx.restaurant_id(), user.id, pin, pin_hash);
     });
     return http::json_response(Status::created, {{"ok", true}});
   }
@@ -162,6 +173,7 @@ public:
     auto manager_pin = checked_pin(body, "managerPin", kManagerPinFormat);
     check_manager_pin(ctx, manager_pin);
     const auto password_hash = password.empty() ? std::string() : auth::hash_password(password);
+    const auto pin_hash = pin.empty() ? std::string() : PinBook::hash(pin);
     const auto& restaurant_id = ctx.restaurant_id();
     s_.db.transact([&](db::Tx& tx) {
       auto target = member(tx, restaurant_id, user_id);
@@ -183,28 +195,33 @@ public:
       if (!role.empty() && target->role_code != "owner")
         tx.exec("UPDATE memberships SET role_code = $3 WHERE user_id = $1 AND restaurant_id = $2",
                 {user_id, restaurant_id, role});
-      if (!pin.empty()) store_pin(tx, restaurant_id, user_id, pin);
+      if (!pin.empty()) store_pin(tx, restaurant_id, user_id, pin, pin_hash);
     });
     return http::json_response(Status::ok, {{"ok", true}});
   }
 
   Response unlock(RequestContext& ctx) {
-    const auto keys = guard_keys(ctx);
-    refuse_when_blocked(keys);
     auto pin = checked_pin(ctx.json_body(), "pin", kPinFormat);
+    const auto attempt = take_attempt(ctx);
+    std::optional<PinBook::Entry> entry;
     std::optional<Member> who;
     s_.db.transact([&](db::Tx& tx) {
-      auto holder = pins_.holder(tx, ctx.restaurant_id(), pin);
-      if (holder) who = member(tx, ctx.restaurant_id(), *holder);
+      entry = pins_.find(tx, ctx.restaurant_id(), pin);
+      if (entry) who = member(tx, ctx.restaurant_id(), entry->user_id);
     });
-    if (!who) {
-      record_failure(keys);
-      throw HttpError(Status::bad_request, kWrongPin);
+    if (!who || !PinBook::verify(*entry, pin)) throw HttpError(Status::bad_request, kWrongPin);
+    forgive(attempt);
+    json answer = {{"userId", who->user_id},
+                   {"name", who->name},
+                   {"roleCode", who->role_code},
+                   {"roleName", auth::role_display_name(who->role_code)}};
+    // The owner's PIN opens owner-only screens of this login session for a while.
+    if (who->role_code == "owner") {
+      auto grant = s_.operator_tokens.issue(ctx.principal->session_id, ctx.restaurant_id());
+      answer["operatorToken"] = grant.token;
+      answer["operatorTokenExpiresAt"] = grant.expires_at_ms;
     }
-    return http::json_response(Status::ok, {{"userId", who->user_id},
-                                            {"name", who->name},
-                                            {"roleCode", who->role_code},
-                                            {"roleName", auth::role_display_name(who->role_code)}});
+    return http::json_response(Status::ok, answer);
   }
 
 private:
@@ -227,6 +244,12 @@ private:
     return pin;
   }
 
+  // Any membership, active or not: the restaurant's own people it may know.
+  static bool is_member(db::Tx& tx, const std::string& restaurant_id, const std::string& user_id) {
+    return !tx.query("SELECT 1 AS x FROM memberships WHERE user_id = $1 AND restaurant_id = $2", {user_id, restaurant_id})
+                .empty();
+  }
+
   static bool works_elsewhere(db::Tx& tx, const std::string& user_id, const std::string& restaurant_id) {
     return !tx.query("SELECT 1 AS x FROM memberships WHERE user_id = $1 AND restaurant_id <> $2", {user_id, restaurant_id})
                 .empty();
@@ -241,11 +264,12 @@ private:
     }
   }
 
-  void store_pin(db::Tx& tx, const std::string& restaurant_id, const std::string& user_id, const std::string& pin) {
+  void store_pin(db::Tx& tx, const std::string& restaurant_id, const std::string& user_id, const std::string& pin,
+                 const std::string& pin_hash) {
     // Checked first: on PostgreSQL a refused write would spoil the whole transaction.
     if (pins_.taken_by_other(tx, restaurant_id, pin, user_id)) throw HttpError(Status::conflict, kPinTaken);
     try {
-      pins_.set(tx, restaurant_id, user_id, pin, s_.now());
+      pins_.set(tx, restaurant_id, user_id, pin, pin_hash, s_.now());
     } catch (const db::ConstraintError&) {
       throw HttpError(Status::conflict, kPinTaken);
     }
@@ -253,56 +277,72 @@ private:
 
   // The managing owner confirms with their own PIN; wrong tries count like unlock tries.
   void check_manager_pin(RequestContext& ctx, const std::string& manager_pin) {
-    const auto keys = guard_keys(ctx);
-    refuse_when_blocked(keys);
-    bool has = false, matches = false;
+    const auto attempt = take_attempt(ctx);
+    bool has = false;
+    std::optional<PinBook::Entry> entry;
     s_.db.transact([&](db::Tx& tx) {
       has = pins_.has_pin(tx, ctx.restaurant_id(), ctx.principal->user_id);
-      if (has) matches = pins_.holder(tx, ctx.restaurant_id(), manager_pin) == ctx.principal->user_id;
+      if (has) entry = pins_.find(tx, ctx.restaurant_id(), manager_pin);
     });
-    if (!has) throw HttpError(Status::bad_request, kManagerPinMissing);
-    if (!matches) {
-      record_failure(keys);
-      throw HttpError(Status::forbidden, kManagerPinWrong);
+    if (!has) {
+      forgive(attempt);
+      throw HttpError(Status::bad_request, kManagerPinMissing);
     }
+    if (!entry || entry->user_id != ctx.principal->user_id || !PinBook::verify(*entry, manager_pin))
+      throw HttpError(Status::forbidden, kManagerPinWrong);
+    forgive(attempt);
   }
 
-  // A device is its login session; the address also counts so new logins gain nothing.
-  struct GuardKeys {
+  // Every PIN try (unlock, manager PIN, pin-check) of a login session counts against a
+  // per-minute limit, whatever its outcome, so a correct PIN cannot be looped either;
+  // and it holds a wrong-try slot of its session and of its address until it turns
+  // out right. A device is its login session; the address also counts so new logins
+  // gain nothing. Counting comes before checking, in one step per limit, so concurrent
+  // tries never get more checks than the limits allow.
+  struct Attempt {
     std::string device, address;
   };
-  static GuardKeys guard_keys(RequestContext& ctx) {
-    return {ctx.restaurant_id() + "|s|" + ctx.principal->session_id,
-            ctx.restaurant_id() + "|a|" + ctx.remote_address};
-  }
-  void refuse_when_blocked(const GuardKeys& k) {
+  Attempt take_attempt(RequestContext& ctx) {
+    Attempt a{ctx.restaurant_id() + "|s|" + ctx.principal->session_id, ctx.restaurant_id() + "|a|" + ctx.remote_address};
     const auto now = s_.now();
-    if (by_device_.blocked(k.device, now) || by_address_.blocked(k.address, now))
+    if (!per_minute_.try_record(a.device, now)) throw HttpError(Status::too_many_requests, kTooFast);
+    if (!wrong_by_device_.try_record(a.device, now)) throw HttpError(Status::too_many_requests, kTooMany);
+    if (!wrong_by_address_.try_record(a.address, now)) {
+      wrong_by_device_.forgive(a.device);
       throw HttpError(Status::too_many_requests, kTooMany);
+    }
+    return a;
   }
-  void record_failure(const GuardKeys& k) {
-    const auto now = s_.now();
-    by_device_.record_failure(k.device, now);
-    by_address_.record_failure(k.address, now);
+  void forgive(const Attempt& a) {
+    wrong_by_device_.forgive(a.device);
+    wrong_by_address_.forgive(a.address);
   }
 
   app::Services& s_;
   PinBook pins_;
-  http::RateLimiter by_device_{10, 5 * 60 * 1000};
-  http::RateLimiter by_address_{30, 5 * 60 * 1000};
+  http::RateLimiter per_minute_{kPinTriesPerMinute, 60 * 1000};
+  http::RateLimiter wrong_by_device_{10, 5 * 60 * 1000};
+  http::RateLimiter wrong_by_address_{30, 5 * 60 * 1000};
 };
 
 }  // namespace
 
 void register_staff_routes(http::Router& router, app::Services& services) {
   auto staff = std::make_shared<Staff>(services);
+  // Staff management stays with the owner's own account (require_owner): the manager
+  // PIN it asks for is the logged-in account's.
   const http::RouteOptions opts{Access::restaurant, true, kBodyLimit};
-  router.add(Verb::get, "/auth/business/staff", opts, [staff](RequestContext& c) { return staff->list(c); });
+  const http::RouteOptions every_role{Access::restaurant, true, kBodyLimit, {"garson", "kurye", "mutfak"}};
+  // Calls that hash or verify with Argon2 run on the hashing pool.
+  auto& pool = services.hashing;
+  router.add(Verb::get, "/auth/business/staff", every_role, [staff](RequestContext& c) { return staff->list(c); });
   router.add(Verb::post, "/auth/business/staff/pin-check", opts, [staff](RequestContext& c) { return staff->pin_check(c); });
-  router.add(Verb::post, "/auth/business/staff/pin", opts, [staff](RequestContext& c) { return staff->own_pin(c); });
-  router.add(Verb::post, "/auth/business/staff/unlock", opts, [staff](RequestContext& c) { return staff->unlock(c); });
-  router.add(Verb::post, "/auth/business/staff", opts, [staff](RequestContext& c) { return staff->create(c); });
-  router.add(Verb::patch, "/auth/business/staff/{userId}", opts, [staff](RequestContext& c) { return staff->update(c); });
+  router.add_on(pool, Verb::post, "/auth/business/staff/pin", opts, [staff](RequestContext& c) { return staff->own_pin(c); });
+  router.add_on(pool, Verb::post, "/auth/business/staff/unlock", every_role,
+                [staff](RequestContext& c) { return staff->unlock(c); });
+  router.add_on(pool, Verb::post, "/auth/business/staff", opts, [staff](RequestContext& c) { return staff->create(c); });
+  router.add_on(pool, Verb::patch, "/auth/business/staff/{userId}", opts,
+                [staff](RequestContext& c) { return staff->update(c); });
 }
 
 }  // namespace velmor::staff

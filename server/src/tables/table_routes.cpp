@@ -208,13 +208,13 @@ Response post_tickets(app::Services& s, RequestContext& ctx) {
 
 void register_table_routes(http::Router& router, app::Services& services) {
   auto& s = services;
-  router.add(Verb::get, "/auth/business/tables", {Access::restaurant},
+  router.add(Verb::get, "/auth/business/tables", {.roles = {"garson", "kurye", "mutfak"}},
              [&s](RequestContext& c) { return get_tables(s, c); });
-  http::RouteOptions layout_options{Access::restaurant};
+  http::RouteOptions layout_options{Access::owner};
   layout_options.body_limit = kLayoutBodyLimit;
   router.add(Verb::put, "/auth/business/tables/layout", layout_options,
              [&s](RequestContext& c) { return put_layout(s, c); });
-  http::RouteOptions ticket_options{Access::restaurant};
+  http::RouteOptions ticket_options{.roles = {"garson"}};
   ticket_options.body_limit = kTicketsBodyLimit;
   router.add(Verb::post, "/auth/business/tables/tickets", ticket_options,
              [&s](RequestContext& c) { return post_tickets(s, c); });

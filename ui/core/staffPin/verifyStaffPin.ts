@@ -1,6 +1,6 @@
 import { apiJson, isNetworkFailure, jsonBody } from "../api";
 import { defaultDeps, rememberPin, verifyOffline, type PinStoreDeps } from "./offlinePins";
-import { normaliseOperator, type StaffOperator } from "./operator";
+import { normaliseOperator, withoutOperatorToken, type StaffOperator } from "./operator";
 
 export const WRONG_PIN_TEXT = "Pin hatalı.";
 export const NO_OFFLINE_PIN_TEXT =
@@ -39,6 +39,7 @@ export async function verifyStaffPin(
   }
   const operator = normaliseOperator(answer);
   if (!operator) throw new Error(WRONG_PIN_TEXT);
-  void rememberPin(restaurantId, pin, operator, deps);
+  // The operator token proves an unlock made online; it never outlives the screen.
+  void rememberPin(restaurantId, pin, withoutOperatorToken(operator), deps);
   return operator;
 }
