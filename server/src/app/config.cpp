@@ -42,6 +42,17 @@ bool parse_bool(const std::string& v, const char* name) {
   throw std::invalid_argument(std::string(name) + " true ya da false olmalı");
 }
 
+std::size_t parse_count(const std::string& v, const char* name) {
+  std::size_t n = 0;
+  bool ok = !v.empty() && v.size() <= 6;
+  for (char ch : v) {
+    ok = ok && ch >= '0' && ch <= '9';
+    if (ok) n = n * 10 + static_cast<std::size_t>(ch - '0');
+  }
+  if (!ok) throw std::invalid_argument(std::string(name) + " 0 ile 999999 arasında bir sayı olmalı");
+  return n;
+}
+
 const std::vector<Setting>& settings() {
   static const std::vector<Setting> list = {
       {"VELMOR_LISTEN", "--listen",
@@ -88,6 +99,12 @@ const std::vector<Setting>& settings() {
       {"VELMOR_PUBLIC_URL", "--public-url", [](Config& c, const std::string& v) { c.public_url = v; }},
       {"VELMOR_PLATFORM_STAND_IN", "--platform-stand-in",
        [](Config& c, const std::string& v) { c.platform_stand_in = parse_bool(v, "VELMOR_PLATFORM_STAND_IN"); }},
+      {"VELMOR_MAX_CONNECTIONS", "--max-connections",
+       [](Config& c, const std::string& v) { c.max_connections = parse_count(v, "VELMOR_MAX_CONNECTIONS"); }},
+      {"VELMOR_MAX_CONNECTIONS_PER_ADDRESS", "--max-connections-per-address",
+       [](Config& c, const std::string& v) {
+         c.max_connections_per_address = parse_count(v, "VELMOR_MAX_CONNECTIONS_PER_ADDRESS");
+       }},
   };
   return list;
 }
@@ -137,6 +154,9 @@ std::string config_help() {
          "  VELMOR_PUBLIC_URL      --public-url URL         bağlantılarda kullanılan adres\n"
          "  VELMOR_DEMO_EMAIL      --demo-email E-POSTA     demo yönetici e-postası\n"
          "  VELMOR_PLATFORM_STAND_IN --platform-stand-in true|false  deneme platform siparişleri (false)\n"
+         "  VELMOR_MAX_CONNECTIONS --max-connections N      aynı anda açık bağlantı (0: dosya sınırından)\n"
+         "  VELMOR_MAX_CONNECTIONS_PER_ADDRESS --max-connections-per-address N\n"
+         "                                                  tek adresten açık bağlantı (256; 0: sınırsız)\n"
          "  VELMOR_DEMO_PASSWORD   (yalnızca ortam)         demo şifresi; yoksa üretilir\n";
 }
 

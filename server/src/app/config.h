@@ -21,6 +21,8 @@ struct Config {
   std::string demo_email;                           // VELMOR_DEMO_EMAIL, --demo-email
   std::string public_url;                           // VELMOR_PUBLIC_URL, --public-url (links)
   bool platform_stand_in = false;                   // VELMOR_PLATFORM_STAND_IN, --platform-stand-in (trial orders)
+  std::size_t max_connections = 0;                  // VELMOR_MAX_CONNECTIONS, --max-connections (0: from the file limit)
+  std::size_t max_connections_per_address = 256;    // VELMOR_MAX_CONNECTIONS_PER_ADDRESS, --max-connections-per-address (0: none)
 
   std::string host() const;
   unsigned short port() const;
