@@ -54,7 +54,7 @@ TEST_P(HttpEdgeTest, UnreadableRequestsAreAnsweredBeforeTheConnectionCloses) {
   const char* bad = "Geçersiz istek.";
   for (const auto& c : std::vector<Case>{
            {"field without colon", "GET /health HTTP/1.1\r\nHost: x\r\nNoColon\r\n\r\n", 400, bad},
-           {"unknown version", "GET /health HTTP/9.1\r\nHost: x\r\n\r\n", 400, bad},
+           {"not HTTP", "GET /health HTXP/1.1\r\nHost: x\r\n\r\n", 400, bad},
            {"control byte in method", "G\x01T /health HTTP/1.1\r\nHost: x\r\n\r\n", 400, bad},
            {"space in target", "GET /he alth HTTP/1.1\r\nHost: x\r\n\r\n", 400, bad},
            {"length not a number", "POST /auth/business/login HTTP/1.1\r\nHost: x\r\nContent-Length: 1x\r\n\r\n", 400,

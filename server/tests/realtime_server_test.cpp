@@ -105,7 +105,8 @@ TEST_P(RealtimeServerTest, TokenFetchedBeforeLogoutNoLongerConnects) {
   EXPECT_EQ(connect_with(fetched).substr(0, 10), "40{\"sid\":\"");
 
   ASSERT_EQ(owner.post("/auth/business/logout").status, 200);
-  EXPECT_EQ(connect_with(fetched), "44" + json{{"message", "Oturum kapanmış. Lütfen yeniden giriş yapın."}}.dump());
+  const json refusal = {{"message", "Oturum kapanmış. Lütfen yeniden giriş yapın."}};
+  EXPECT_EQ(connect_with(fetched), "44" + refusal.dump());
   // Another login of the same user keeps its own tokens working.
   Client again = working_client("owner@demo.velmor", port());
   EXPECT_EQ(connect_with(token(again)).substr(0, 10), "40{\"sid\":\"");

@@ -14,7 +14,8 @@
 extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t max_size);
 
 // One time in four wraps a random part; otherwise libFuzzer's own mutations.
-// Mostly up to `usual` levels, sometimes as deep as max_size allows.
+// Mostly up to `usual` levels; one wrap in eight as deep as max_size allows
+// (rarely, as large inputs run slowly).
 inline std::size_t mutate_with_deep_nesting(std::uint8_t* data, std::size_t size, std::size_t max_size,
                                             unsigned int seed, std::size_t usual) {
   std::minstd_rand random(seed);
@@ -24,7 +25,7 @@ inline std::size_t mutate_with_deep_nesting(std::uint8_t* data, std::size_t size
   const std::size_t room = max_size > size ? max_size - size : 0;
   const std::size_t most = room / (open.size() + close.size());
   if (most == 0) return LLVMFuzzerMutate(data, size, max_size);
-  const std::size_t depth = 1 + (random() % 2 ? random() % std::min(most, usual) : random() % most);
+  const std::size_t depth = 1 + (random() % 8 ? random() % std::min(most, usual) : random() % most);
   std::size_t from = size ? random() % (size + 1) : 0, to = size ? random() % (size + 1) : 0;
   if (from > to) std::swap(from, to);
   const std::string text(reinterpret_cast<const char*>(data), size);

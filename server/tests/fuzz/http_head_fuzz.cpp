@@ -61,7 +61,8 @@ const Router& router() {
     r->add(Verb::get, "/auth/business/session", {Access::session},
            [](RequestContext& ctx) { return json_response(Status::ok, {{"user", ctx.principal->user_id}}); });
     r->add(Verb::put, "/auth/business/things/{id}", {Access::restaurant}, [](RequestContext& ctx) {
-      return json_response(Status::ok, {{"id", ctx.param("id")}, {"q", ctx.query.size()}});
+      // Sizes only: an echo could carry the secret's text back from the request.
+      return json_response(Status::ok, {{"id", ctx.param("id").size()}, {"q", ctx.query.size()}});
     });
     r->add_async(Verb::get, "/socket.io", {Access::open, false}, [](std::shared_ptr<RequestContext>, Respond respond) {
       respond(error_response(Status::bad_request, "Bad request"));
@@ -118,6 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (!parser.is_done()) {
       if (starved) {
         if (offset >= stream.size()) {
+          if (!parser.got_some()) return 0;  // closed before the parser took a byte: nobody to answer
           parser.put_eof(ec);
           if (ec) check_refusal(ec, true);
           return 0;
