@@ -147,7 +147,8 @@ TEST_F(ChannelTest, TokenOfAnEndedLoginSessionIsRefused) {
     client.post("0" + json{{"token", channel.issue_token("u1", c.session)}}.dump());
     auto packets = client.drain();
     ASSERT_EQ(packets.size(), 1u) << c.session;
-    EXPECT_EQ(packets[0], "4" + json{{"message", c.refusal}}.dump()) << c.session;
+    const json refusal = {{"message", c.refusal}};
+    EXPECT_EQ(packets[0], "4" + refusal.dump()) << c.session;
   }
 }
 
