@@ -32,8 +32,9 @@ check-windows: deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(BUILD_DIR) --target check-windows
 
-# Fuzzes the host's command argument reader and the realtime wire formats, each for a bounded time (FUZZ_SECONDS, default 60),
-# then runs the table sync convergence fuzz over many seeds (TABLE_FUZZ_SEEDS, TABLE_SERVER_FUZZ_SEEDS).
+# Fuzzes the host's command argument reader and the server's realtime wire formats, request reading and JSON bodies,
+# each for a bounded time (FUZZ_SECONDS, default 60), then runs the table sync convergence fuzz over many seeds
+# (TABLE_FUZZ_SEEDS, TABLE_SERVER_FUZZ_SEEDS). `make test` runs each fuzz target for 20 s.
 fuzz: build
 	@BUILD_DIR=$(BUILD_DIR) scripts/fuzz.sh
 

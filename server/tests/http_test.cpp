@@ -38,7 +38,7 @@ protected:
                            }).detach();
                          });
     a.router().set_upgrade("/socket.io/", UpgradeHandler{
-        [](PlainStream&& stream, Request&& req) {
+        [](PlainStream&& stream, Request&& req, ConnectionLease) {
           auto ws = std::make_shared<websocket::stream<PlainStream>>(std::move(stream));
           ws->async_accept(req, [ws](beast::error_code ec) {
             if (ec) return;

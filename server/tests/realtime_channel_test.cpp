@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <set>
+
 using namespace velmor::realtime;
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -21,6 +23,10 @@ class ChannelTest : public ::testing::Test {
               if (restaurant == "broken") throw std::runtime_error("db down");
               return (user == "u1" && (restaurant == "r1" || restaurant == "r2")) ||
                      (user == "u2" && restaurant == "r2");
+            },
+            [this](const std::string& session) {
+              if (session == "broken") throw std::runtime_error("db down");
+              return !logged_out.count(session);
             },
             [this] { return now; }, [this] { return wall; }) {}
 
@@ -64,7 +70,7 @@ class ChannelTest : public ::testing::Test {
 
   Client connected(const std::string& user) {
     auto client = open();
-    client.post("0" + json{{"token", channel.issue_token(user)}}.dump());
+    client.post("0" + json{{"token", channel.issue_token(user, "s-" + user)}}.dump());
     auto packets = client.drain();
     EXPECT_EQ(packets.size(), 1u);
     EXPECT_EQ(packets[0].substr(0, 8), "0{\"sid\":");
@@ -81,6 +87,7 @@ class ChannelTest : public ::testing::Test {
     return json::parse(packets[0].substr(prefix.size()));
   }
 
+  std::set<std::string> logged_out;  // login sessions that ended
   Clock::time_point now{};
   std::chrono::system_clock::time_point wall = std::chrono::system_clock::time_point{} + 1000h;
   Channel channel;
@@ -94,7 +101,7 @@ TEST_F(ChannelTest, ConnectChecksTheToken) {
     std::string auth;
     std::string refusal;
   };
-  const auto valid = channel.issue_token("u1");
+  const auto valid = channel.issue_token("u1", "s1");
   auto tampered = valid;
   tampered[3] = tampered[3] == 'A' ? 'B' : 'A';
   for (const auto& c : std::vector<Case>{
@@ -102,8 +109,12 @@ TEST_F(ChannelTest, ConnectChecksTheToken) {
            {R"({"token":""})", "Gerçek zamanlı bağlantı için giriş bilgisi eksik."},
            {R"({"token":42})", "Gerçek zamanlı bağlantı için giriş bilgisi eksik."},
            {json{{"token", tampered}}.dump(), "Gerçek zamanlı bağlantı bilgisi geçersiz."},
-           {json{{"token", other.issue("u1", wall, 60s)}}.dump(), "Gerçek zamanlı bağlantı bilgisi geçersiz."},
+           {json{{"token", other.issue("u1", "s1", wall, 60s)}}.dump(), "Gerçek zamanlı bağlantı bilgisi geçersiz."},
            {json{{"token", "no-dot"}}.dump(), "Gerçek zamanlı bağlantı bilgisi geçersiz."},
+           // Empty parts around the dot.
+           {json{{"token", "."}}.dump(), "Gerçek zamanlı bağlantı bilgisi geçersiz."},
+           {json{{"token", valid.substr(0, valid.find('.') + 1)}}.dump(), "Gerçek zamanlı bağlantı bilgisi geçersiz."},
+           {json{{"token", valid.substr(valid.find('.'))}}.dump(), "Gerçek zamanlı bağlantı bilgisi geçersiz."},
        }) {
     auto client = open();
     client.post("0" + c.auth);
@@ -115,13 +126,30 @@ TEST_F(ChannelTest, ConnectChecksTheToken) {
 }
 
 TEST_F(ChannelTest, ExpiredTokenIsRefused) {
-  auto token = channel.issue_token("u1");
+  auto token = channel.issue_token("u1", "s1");
   wall += 121s;
   auto client = open();
   client.post("0" + json{{"token", token}}.dump());
   auto packets = client.drain();
   ASSERT_EQ(packets.size(), 1u);
   EXPECT_EQ(packets[0], ("4" + json{{"message", "Gerçek zamanlı bağlantı bilgisinin süresi doldu."}}.dump()));
+}
+
+TEST_F(ChannelTest, TokenOfAnEndedLoginSessionIsRefused) {
+  struct Case {
+    std::string session;
+    std::string refusal;
+  };
+  logged_out.insert("s-out");
+  for (const auto& c : std::vector<Case>{{"s-out", "Oturum kapanmış. Lütfen yeniden giriş yapın."},
+                                         {"broken", "İşlem tamamlanamadı."}}) {
+    auto client = open();
+    client.post("0" + json{{"token", channel.issue_token("u1", c.session)}}.dump());
+    auto packets = client.drain();
+    ASSERT_EQ(packets.size(), 1u) << c.session;
+    const json refusal = {{"message", c.refusal}};
+    EXPECT_EQ(packets[0], "4" + refusal.dump()) << c.session;
+  }
 }
 
 TEST_F(ChannelTest, JoinAcknowledgesWithErrorAndJoinedFlag) {

@@ -64,3 +64,22 @@ TEST(RealtimePacket, MalformedSocketIoPacketsAreRefused) {
   EXPECT_FALSE(decode_sio(std::string_view("2[\"a\"]\0garbage", 14)));
   EXPECT_FALSE(decode_sio(std::string_view("40\n40\n\0", 7)));
 }
+
+// Data nested at most max_data_depth deep decodes; one level more is refused before
+// it is parsed, whichever brackets nest; brackets inside strings do not count.
+TEST(RealtimePacket, DeeplyNestedDataIsRefused) {
+  auto nested = [](int depth, std::string_view open, std::string_view close) {
+    std::string out;
+    for (int i = 0; i < depth; ++i) out += open;
+    out += "1";
+    for (int i = 0; i < depth; ++i) out += close;
+    return out;
+  };
+  const int limit = max_data_depth;
+  EXPECT_TRUE(decode_sio("2[\"a\"," + nested(limit - 1, "[", "]") + "]"));
+  EXPECT_FALSE(decode_sio("2[\"a\"," + nested(limit, "[", "]") + "]"));
+  EXPECT_TRUE(decode_sio("0" + nested(limit, "{\"a\":", "}")));
+  EXPECT_FALSE(decode_sio("0" + nested(limit + 1, "{\"a\":", "}")));
+  EXPECT_FALSE(decode_sio("0" + nested(500'000, "{\"a\":", "}")));
+  EXPECT_TRUE(decode_sio("2[\"" + std::string(1000, '[') + "\\\"" + std::string(1000, '{') + "\"]"));
+}

@@ -20,6 +20,8 @@ http::ServerOptions App::server_options() const {
   o.threads = config_.threads;
   o.tls_cert_file = config_.tls_cert;
   o.tls_key_file = config_.tls_key;
+  o.max_connections = config_.max_connections;
+  o.max_connections_per_address = config_.max_connections_per_address;
   return o;
 }
 

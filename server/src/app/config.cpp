@@ -45,6 +45,17 @@ bool parse_bool(const std::string& v, const char* name) {
   throw std::invalid_argument(std::string(name) + " true ya da false olmalı");
 }
 
+std::size_t parse_count(const std::string& v, const char* name) {
+  std::size_t n = 0;
+  bool ok = !v.empty() && v.size() <= 6;
+  for (char ch : v) {
+    ok = ok && ch >= '0' && ch <= '9';
+    if (ok) n = n * 10 + static_cast<std::size_t>(ch - '0');
+  }
+  if (!ok) throw std::invalid_argument(std::string(name) + " 0 ile 999999 arasında bir sayı olmalı");
+  return n;
+}
+
 const std::vector<Setting>& settings() {
   static const std::vector<Setting> list = {
       {"VELMOR_LISTEN", "--listen",
@@ -104,6 +115,12 @@ const std::vector<Setting>& settings() {
          }
          http::ClientAddress check(c.trusted_proxies);  // refuses a bad address at start
        }},
+      {"VELMOR_MAX_CONNECTIONS", "--max-connections",
+       [](Config& c, const std::string& v) { c.max_connections = parse_count(v, "VELMOR_MAX_CONNECTIONS"); }},
+      {"VELMOR_MAX_CONNECTIONS_PER_ADDRESS", "--max-connections-per-address",
+       [](Config& c, const std::string& v) {
+         c.max_connections_per_address = parse_count(v, "VELMOR_MAX_CONNECTIONS_PER_ADDRESS");
+       }},
   };
   return list;
 }
@@ -155,6 +172,9 @@ std::string config_help() {
          "  VELMOR_PLATFORM_STAND_IN --platform-stand-in true|false  deneme platform siparişleri (false)\n"
          "  VELMOR_TRUSTED_PROXIES --trusted-proxies A,B    X-Forwarded-For'una güvenilen vekil sunucular\n"
          "                                                  (IP adresleri; yoksa hiçbiri)\n"
+         "  VELMOR_MAX_CONNECTIONS --max-connections N      aynı anda açık bağlantı (0: dosya sınırından)\n"
+         "  VELMOR_MAX_CONNECTIONS_PER_ADDRESS --max-connections-per-address N\n"
+         "                                                  tek adresten açık bağlantı (256; 0: sınırsız)\n"
          "  VELMOR_DEMO_PASSWORD   (yalnızca ortam)         demo şifresi; yoksa üretilir\n";
 }
 

@@ -112,6 +112,17 @@ void Sessions::revoke_all_for_user(db::Tx& tx, const std::string& user_id) {
   }
 }
 
+bool Sessions::is_live(const std::string& session_id) {
+  bool live = false;
+  auto now = now_();
+  db_.transact([&](db::Tx& tx) {
+    live = !tx.query("SELECT 1 FROM login_sessions WHERE id = $1 AND revoked_at IS NULL AND expires_at > $2",
+                     {session_id, now})
+                .empty();
+  });
+  return live;
+}
+
 std::optional<Selection> Sessions::selection(db::Tx& tx, const std::string& session_id) {
   auto rows = tx.query("SELECT restaurant_id, branch_id FROM login_sessions WHERE id = $1", {session_id});
   if (rows.empty() || rows[0].is_null("restaurant_id")) return std::nullopt;

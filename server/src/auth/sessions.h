@@ -47,6 +47,8 @@ public:
   // Ends the session that either token belongs to.
   void revoke(const std::optional<std::string>& access_token, const std::optional<std::string>& refresh_token);
   void revoke_all_for_user(db::Tx& tx, const std::string& user_id);
+  // Whether the session is still open: neither logged out nor expired.
+  bool is_live(const std::string& session_id);
 
   std::optional<Selection> selection(db::Tx& tx, const std::string& session_id);
   void set_selection(db::Tx& tx, const std::string& session_id, const Selection& selection);

@@ -1,5 +1,7 @@
 #include "http/context.h"
 
+#include "http/json_body.h"
+
 namespace velmor::http {
 
 const Scope& RequestContext::scope() const {
@@ -12,9 +14,8 @@ bool RequestContext::acts_as_owner() const {
 }
 
 json RequestContext::json_body() const {
-  auto body = json::parse(request.body(), nullptr, false);
-  if (body.is_discarded() || !body.is_object()) throw HttpError(Status::bad_request, "Geçersiz istek.");
-  return body;
+  // The same depth bound as every other body: no form of ours nests this deep.
+  return json(parse_json_object(request.body(), 32, "Geçersiz istek."));
 }
 
 std::string RequestContext::param(const std::string& name) const {

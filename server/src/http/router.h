@@ -61,13 +61,16 @@ using AsyncHandler = std::function<void(std::shared_ptr<RequestContext>, Respond
 using Authenticator = std::function<std::optional<Principal>(const Request&)>;
 
 // A WebSocket upgrade request whose path starts with the registered prefix is handed
-// over with its stream (plain TCP or TLS) and the parsed request; the HTTP connection
-// object lets go of the stream. The Origin was already checked (allowed or absent).
+// over with its stream (plain TCP or TLS), the parsed request and the connection's
+// place under the server's connection caps (keep it as long as the stream); the
+// HTTP connection object lets go of the stream. The Origin was already checked
+// (allowed or absent).
 using PlainStream = boost::beast::tcp_stream;
 using TlsStream = boost::beast::ssl_stream<boost::beast::tcp_stream>;
+using ConnectionLease = std::shared_ptr<void>;
 struct UpgradeHandler {
-  std::function<void(PlainStream&&, Request&&)> plain;
-  std::function<void(TlsStream&&, Request&&)> tls;
+  std::function<void(PlainStream&&, Request&&, ConnectionLease)> plain;
+  std::function<void(TlsStream&&, Request&&, ConnectionLease)> tls;
 };
 
 class Router {

@@ -3,12 +3,14 @@
 // route, idle/read/write time-outs, an io_context on a few threads.
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ssl/context.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "http/connection_limits.h"
 #include "http/router.h"
 
 namespace velmor::http {
@@ -23,6 +25,9 @@ struct ServerOptions {
   int read_timeout_seconds = 30;     // reading a request body
   int write_timeout_seconds = 30;
   int handler_timeout_seconds = 120; // an answer held by a handler (long polling)
+  // Open connections served at once; 0 = as many as the open-file limit leaves room for.
+  std::size_t max_connections = 0;
+  std::size_t max_connections_per_address = 256;  // 0 = no cap
 };
 
 class Server {
@@ -37,11 +42,17 @@ public:
 
 private:
   void accept();
+  // Tries accept again after a pause: at the open-file limit or with every place
+  // taken, retrying at once would only spin.
+  void accept_later();
   const Router& router_;
   ServerOptions options_;
   boost::asio::io_context io_;
   std::unique_ptr<boost::asio::ssl::context> ssl_;
+  std::unique_ptr<ConnectionLimits> limits_;
   std::unique_ptr<boost::asio::ip::tcp::acceptor> acceptor_;
+  std::unique_ptr<boost::asio::steady_timer> accept_timer_;
+  bool accept_stalled_ = false;  // logged once per episode
   std::vector<std::thread> threads_;
   unsigned short port_ = 0;
 };

@@ -8,6 +8,7 @@ namespace {
 constexpr std::string_view refused_missing = "Gerçek zamanlı bağlantı için giriş bilgisi eksik.";
 constexpr std::string_view refused_invalid = "Gerçek zamanlı bağlantı bilgisi geçersiz.";
 constexpr std::string_view refused_expired = "Gerçek zamanlı bağlantı bilgisinin süresi doldu.";
+constexpr std::string_view refused_logged_out = "Oturum kapanmış. Lütfen yeniden giriş yapın.";
 constexpr std::string_view join_no_restaurant = "İşletme belirtilmedi.";
 constexpr std::string_view join_forbidden = "Bu işletmeye erişim yetkiniz yok.";
 constexpr std::string_view join_failed = "İşlem tamamlanamadı.";
@@ -16,9 +17,10 @@ constexpr std::size_t max_restaurant_id_length = 200;
 
 bool is_area(std::string_view area) { return std::find(areas.begin(), areas.end(), area) != areas.end(); }
 
-Channel::Channel(ChannelOptions options, MayUse may_use, NowFn now, WallNowFn wall_now)
+Channel::Channel(ChannelOptions options, MayUse may_use, SessionLive session_live, NowFn now, WallNowFn wall_now)
     : options_(std::move(options)),
       may_use_(std::move(may_use)),
+      session_live_(std::move(session_live)),
       wall_now_(std::move(wall_now)),
       signer_(options_.secret),
       engine_(options_.engine, now),
@@ -32,8 +34,8 @@ Channel::Channel(ChannelOptions options, MayUse may_use, NowFn now, WallNowFn wa
   }
 }
 
-std::string Channel::issue_token(std::string_view user_id) const {
-  return signer_.issue(user_id, wall_now_(), options_.token_life);
+std::string Channel::issue_token(std::string_view user_id, std::string_view session_id) const {
+  return signer_.issue(user_id, session_id, wall_now_(), options_.token_life);
 }
 
 AuthResult Channel::authenticate(const nlohmann::json& auth) const {
@@ -42,6 +44,11 @@ AuthResult Channel::authenticate(const nlohmann::json& auth) const {
   auto checked = signer_.verify(token, wall_now_());
   switch (checked.verdict) {
     case TokenSigner::Verdict::ok:
+      try {
+        if (!session_live_(checked.session_id)) return {std::nullopt, std::string(refused_logged_out)};
+      } catch (const std::exception&) {
+        return {std::nullopt, std::string(join_failed)};  // the lookup failed: the client retries
+      }
       return {checked.user_id, {}};
     case TokenSigner::Verdict::missing:
       return {std::nullopt, std::string(refused_missing)};

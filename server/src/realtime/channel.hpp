@@ -28,20 +28,23 @@ struct ChannelOptions {
 
 // Whether the user may use the restaurant (the membership lookup).
 using MayUse = std::function<bool(const std::string& user_id, const std::string& restaurant_id)>;
+// Whether the login session a token was fetched with is still open (not logged out, not expired).
+using SessionLive = std::function<bool(const std::string& session_id)>;
 using WallNowFn = std::function<std::chrono::system_clock::time_point()>;
 // Carries a change to the other server processes.
 using Publish = std::function<void(const std::string& restaurant_id, const std::string& area)>;
 
 class Channel {
  public:
-  Channel(ChannelOptions options, MayUse may_use, NowFn now = Clock::now,
+  Channel(ChannelOptions options, MayUse may_use, SessionLive session_live, NowFn now = Clock::now,
           WallNowFn wall_now = std::chrono::system_clock::now);
 
   Engine& engine() { return engine_; }
   SocketServer& sockets() { return sockets_; }
 
-  // A token for GET /auth/business/realtime/access.
-  std::string issue_token(std::string_view user_id) const;
+  // A token for GET /auth/business/realtime/access; it connects only while the
+  // login session it was fetched with is open.
+  std::string issue_token(std::string_view user_id, std::string_view session_id) const;
 
   // After a write: the restaurant's subscribers of the area reload. Reaches
   // this process's clients at once and the other processes through the publisher.
@@ -61,6 +64,7 @@ class Channel {
 
   ChannelOptions options_;
   MayUse may_use_;
+  SessionLive session_live_;
   WallNowFn wall_now_;
   TokenSigner signer_;
   Engine engine_;

@@ -5,6 +5,29 @@ namespace velmor::realtime {
 namespace {
 constexpr char record_separator = '\x1e';
 constexpr std::size_t max_ack_id_digits = 15;
+
+// Whether the JSON text nests arrays and objects at most max_depth deep. Counted
+// on the text, before anything is built: copying or writing out a value costs
+// stack per level, and a packet of a few hundred kilobytes could nest far enough
+// to overflow it.
+bool nesting_within(std::string_view text, int max_depth) {
+  int depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') ++i;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > max_depth) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
 }  // namespace
 
 std::string encode_eio(const EioPacket& packet) {
@@ -81,6 +104,7 @@ std::optional<SioPacket> decode_sio(std::string_view text) {
   if (pos < text.size()) {
     // The JSON reader stops at a NUL as at the end, which would let bytes after it through.
     if (text.find('\0', pos) != std::string_view::npos) return std::nullopt;
+    if (!nesting_within(text.substr(pos), max_data_depth)) return std::nullopt;
     packet.data = nlohmann::json::parse(text.substr(pos), nullptr, /*allow_exceptions=*/false);
     if (packet.data.is_discarded()) return std::nullopt;
   }

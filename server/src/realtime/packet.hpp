@@ -39,6 +39,10 @@ struct SioPacket {
   nlohmann::json data;  // null when absent
 };
 
+// The channel's own packets nest two levels at most; data nested deeper than
+// this is refused before it is parsed.
+inline constexpr int max_data_depth = 32;
+
 std::string encode_sio(const SioPacket& packet);
 std::optional<SioPacket> decode_sio(std::string_view text);
 

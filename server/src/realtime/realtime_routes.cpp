@@ -18,7 +18,8 @@ constexpr auto tick_period = std::chrono::milliseconds(250);
 // Everything the channel of one server process owns. Route handlers and open
 // WebSocket connections keep it alive.
 struct Module {
-  Module(ChannelOptions options, MayUse may_use) : channel(std::move(options), std::move(may_use)) {}
+  Module(ChannelOptions options, MayUse may_use, SessionLive session_live)
+      : channel(std::move(options), std::move(may_use), std::move(session_live)) {}
 
   Channel channel;
   std::unique_ptr<PgChangeBus> bus;
@@ -57,7 +58,10 @@ void register_realtime_routes(http::Router& router, app::Services& services, con
     });
     return allowed;
   };
-  auto module = std::make_shared<Module>(std::move(options), std::move(may_use));
+  auto session_live = [&sessions = services.sessions](const std::string& session_id) {
+    return sessions.is_live(session_id);
+  };
+  auto module = std::make_shared<Module>(std::move(options), std::move(may_use), std::move(session_live));
   Channel& channel = module->channel;
 
   if (services.db.driver() == db::Driver::postgres) {
@@ -78,8 +82,9 @@ void register_realtime_routes(http::Router& router, app::Services& services, con
 
   router.add(http::Verb::get, "/auth/business/realtime/access", {http::Access::session},
              [module](http::RequestContext& ctx) {
-               auto response = http::json_response(http::Status::ok,
-                                                   {{"accessToken", module->channel.issue_token(ctx.principal->user_id)}});
+               const auto& principal = *ctx.principal;
+               auto response = http::json_response(
+                   http::Status::ok, {{"accessToken", module->channel.issue_token(principal.user_id, principal.session_id)}});
                response.set(http::bhttp::field::cache_control, "no-store");
                return response;
              });
@@ -103,15 +108,15 @@ void register_realtime_routes(http::Router& router, app::Services& services, con
   router.add_async(http::Verb::post, "/socket.io", polling, poll);
 
   router.set_upgrade("/socket.io/", http::UpgradeHandler{
-      [module](http::PlainStream&& stream, http::Request&& request) {
+      [module](http::PlainStream&& stream, http::Request&& request, http::ConnectionLease lease) {
         auto remote = remote_of(stream);
         WsConnection<http::PlainStream>::start(module->channel.engine(), std::move(stream), std::move(request),
-                                               std::move(remote), module);
+                                               std::move(remote), {module, std::move(lease)});
       },
-      [module](http::TlsStream&& stream, http::Request&& request) {
+      [module](http::TlsStream&& stream, http::Request&& request, http::ConnectionLease lease) {
         auto remote = remote_of(stream);
         WsConnection<http::TlsStream>::start(module->channel.engine(), std::move(stream), std::move(request),
-                                             std::move(remote), module);
+                                             std::move(remote), {module, std::move(lease)});
       }});
 }
 

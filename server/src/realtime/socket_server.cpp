@@ -53,7 +53,8 @@ void SocketServer::message(const std::string& sid, std::string text) {
   switch (packet->type) {
     case SioType::connect: {
       if (peer) return;  // already connected: the repeat changes nothing
-      auto result = authenticate_(packet->data.is_object() ? packet->data : nlohmann::json::object());
+      static const nlohmann::json no_auth = nlohmann::json::object();
+      auto result = authenticate_(packet->data.is_object() ? packet->data : no_auth);
       if (!result.user_id) {
         engine_.send(sid, encode_sio({SioType::connect_error, "/", std::nullopt, {{"message", result.refusal}}}));
         return;
@@ -87,7 +88,7 @@ void SocketServer::message(const std::string& sid, std::string text) {
         };
       }
       nlohmann::json arguments = nlohmann::json::array();
-      for (std::size_t i = 1; i < packet->data.size(); ++i) arguments.push_back(packet->data[i]);
+      for (std::size_t i = 1; i < packet->data.size(); ++i) arguments.push_back(std::move(packet->data[i]));
       handler->second(*peer, arguments, ack);
       return;
     }

@@ -21,6 +21,7 @@ std::string to_base64(const unsigned char* data, std::size_t size) {
 }
 
 std::optional<std::vector<unsigned char>> from_base64(std::string_view text) {
+  if (text.empty()) return std::nullopt;  // no part of a token is empty
   std::vector<unsigned char> out(text.size());
   std::size_t length = 0;
   if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &length, nullptr, variant) != 0) {
@@ -51,8 +52,10 @@ TokenSigner::TokenSigner(std::string_view server_secret) {
 
 TokenSigner::~TokenSigner() { sodium_memzero(key_.data(), key_.size()); }
 
-std::string TokenSigner::issue(std::string_view user_id, Time now, std::chrono::seconds life) const {
-  const std::string payload = nlohmann::json{{"sub", user_id}, {"exp", seconds(now + life)}}.dump();
+std::string TokenSigner::issue(std::string_view user_id, std::string_view session_id, Time now,
+                               std::chrono::seconds life) const {
+  const std::string payload =
+      nlohmann::json{{"sub", user_id}, {"sid", session_id}, {"exp", seconds(now + life)}}.dump();
   unsigned char mac[crypto_auth_hmacsha256_BYTES];
   crypto_auth_hmacsha256(mac, reinterpret_cast<const unsigned char*>(payload.data()), payload.size(), key_.data());
   return to_base64(reinterpret_cast<const unsigned char*>(payload.data()), payload.size()) + "." +
@@ -60,22 +63,22 @@ std::string TokenSigner::issue(std::string_view user_id, Time now, std::chrono::
 }
 
 TokenSigner::Checked TokenSigner::verify(std::string_view token, Time now) const {
-  if (token.empty()) return {Verdict::missing, {}};
+  if (token.empty()) return {Verdict::missing, {}, {}};
   auto dot = token.find('.');
-  if (token.size() > max_token_length || dot == std::string_view::npos) return {Verdict::invalid, {}};
+  if (token.size() > max_token_length || dot == std::string_view::npos) return {Verdict::invalid, {}, {}};
   auto payload = from_base64(token.substr(0, dot));
   auto mac = from_base64(token.substr(dot + 1));
-  if (!payload || !mac || mac->size() != crypto_auth_hmacsha256_BYTES) return {Verdict::invalid, {}};
+  if (!payload || !mac || mac->size() != crypto_auth_hmacsha256_BYTES) return {Verdict::invalid, {}, {}};
   if (crypto_auth_hmacsha256_verify(mac->data(), payload->data(), payload->size(), key_.data()) != 0) {
-    return {Verdict::invalid, {}};
+    return {Verdict::invalid, {}, {}};
   }
   auto claims = nlohmann::json::parse(payload->begin(), payload->end(), nullptr, false);
-  if (!claims.is_object() || !claims.contains("sub") || !claims["sub"].is_string() || !claims.contains("exp") ||
-      !claims["exp"].is_number_integer()) {
-    return {Verdict::invalid, {}};
+  if (!claims.is_object() || !claims.contains("sub") || !claims["sub"].is_string() || !claims.contains("sid") ||
+      !claims["sid"].is_string() || !claims.contains("exp") || !claims["exp"].is_number_integer()) {
+    return {Verdict::invalid, {}, {}};
   }
-  if (claims["exp"].get<long long>() <= seconds(now)) return {Verdict::expired, {}};
-  return {Verdict::ok, claims["sub"].get<std::string>()};
+  if (claims["exp"].get<long long>() <= seconds(now)) return {Verdict::expired, {}, {}};
+  return {Verdict::ok, claims["sub"].get<std::string>(), claims["sid"].get<std::string>()};
 }
 
 }  // namespace velmor::realtime

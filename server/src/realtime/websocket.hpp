@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace velmor::realtime {
 
@@ -24,12 +25,13 @@ class WsConnection : public WsTransport, public std::enable_shared_from_this<WsC
 
   // Answers the upgrade: an HTTP error when the engine refuses it, otherwise
   // the WebSocket handshake and the session.
-  // `owner` keeps the engine alive while the connection lives.
+  // `owners` live as long as the connection: what keeps the engine alive, and
+  // the connection's place under the server's caps.
   static void start(Engine& engine, NextLayer&& stream, Request&& request, std::string remote_address,
-                    std::shared_ptr<void> owner) {
+                    std::vector<std::shared_ptr<void>> owners) {
     auto connection = std::shared_ptr<WsConnection>(
         new WsConnection(engine, std::move(stream), std::string(request.target()), std::move(remote_address)));
-    connection->owner_ = std::move(owner);
+    connection->owners_ = std::move(owners);
     connection->request_ = std::move(request);
     connection->accept();
   }
@@ -136,7 +138,7 @@ class WsConnection : public WsTransport, public std::enable_shared_from_this<WsC
                     [self = this->shared_from_this()](boost::beast::error_code) {});
   }
 
-  std::shared_ptr<void> owner_;
+  std::vector<std::shared_ptr<void>> owners_;
   Engine& engine_;
   boost::beast::websocket::stream<NextLayer> ws_;
   std::string target_;

@@ -4,13 +4,15 @@
 // encodes back consistently), and then as the body of a polling POST from a
 // fresh session of a real channel, whose answers must stay well-formed.
 // "@token@" in the input becomes a valid access token, so inputs get past
-// CONNECT and reach the join handlers.
+// CONNECT and reach the join handlers. Besides libFuzzer's own mutations, parts
+// of inputs are wrapped in deep brackets (deep_nesting.h).
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "deep_nesting.h"
 #include "realtime/channel.hpp"
 #include "realtime/packet.hpp"
 
@@ -50,12 +52,13 @@ Channel& channel() {
         if (restaurant == "broken") throw std::runtime_error("lookup failed");
         return user == "u1" && restaurant == "r1";
       },
-      [] { return Clock::time_point{}; }, [] { return wall; });
+      [](const std::string& session) { return session == "s1"; }, [] { return Clock::time_point{}; },
+      [] { return wall; });
   return instance;
 }
 
 std::string with_token(std::string_view text) {
-  static const std::string token = channel().issue_token("u1");
+  static const std::string token = channel().issue_token("u1", "s1");
   std::string out(text);
   for (auto at = out.find("@token@"); at != std::string::npos; at = out.find("@token@", at + token.size())) {
     out.replace(at, 7, token);
@@ -90,6 +93,11 @@ void check_channel(std::string_view text) {
 }
 
 }  // namespace
+
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t max_size,
+                                               unsigned int seed) {
+  return mutate_with_deep_nesting(data, size, max_size, seed, 512);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
