@@ -186,6 +186,83 @@ TEST_P(TableRoutes, MalformedChangesAreRefusedAndChangeNothing) {
   EXPECT_EQ(signal_count(), 1u);
 }
 
+// Values no device can have made: out of the range the interface keeps, unreadable, or
+// ids that PostgreSQL would cut at a NUL into another table's id.
+TEST_P(TableRoutes, ValuesOutOfRangeAndIdsWithControlCharactersAreRefused) {
+  Client c = working_client("sahip@karsi.example", port());
+  const json stored = ticket({line("a", 1)});
+  ASSERT_EQ(post_changes(c, {change("t1", 0, stored)}).status, 200);
+  ASSERT_EQ(put_layout(c, 0, zones("Bahçe")).status, 200);
+
+  auto with_line = [](const char* key, json value) {
+    json l = line("a", 1);
+    l[key] = std::move(value);
+    return ticket({l});
+  };
+  auto with = [](const char* key, json value) {
+    json t = ticket({line("a", 1)});
+    t[key] = std::move(value);
+    return t;
+  };
+  auto cancelled = [](const char* key, json value) {
+    json record = {{"id", "c1"}, {"name", "Çay"}, {"qty", 1}, {"unitPrice", 12.5}, {"by", ""}, {"at", "2026-12-15T10:05:00.000Z"}};
+    record[key] = std::move(value);
+    json t = ticket({line("a", 1)});
+    t["cancelled"] = json::array({record});
+    return t;
+  };
+  const std::string nul_id("t1\0x", 4);
+  const std::vector<std::pair<std::string, json>> cases = {
+      {"a price of 1e308", change("t1", 1, with_line("unitPrice", 1e308))},
+      {"a price of -1e308", change("t1", 1, with_line("unitPrice", -1e308))},
+      {"a price a kuruş above the range", change("t1", 1, with_line("unitPrice", 21474836.48))},
+      {"a quantity of 2^63-1", change("t1", 1, with_line("qty", 9223372036854775807LL))},
+      {"a quantity of 1000", change("t1", 1, with_line("qty", 1000))},
+      {"a quantity with a fraction", change("t1", 1, with_line("qty", 1.5))},
+      {"-1 guests", change("t1", 1, with("guests", -1))},
+      {"0 guests", change("t1", 1, with("guests", 0))},
+      {"1000 guests", change("t1", 1, with("guests", 1000))},
+      {"2.5 guests", change("t1", 1, with("guests", 2.5))},
+      {"an unreadable opening time", change("t1", 1, with("openedAt", "dün akşam"))},
+      {"an empty opening time", change("t1", 1, with("openedAt", ""))},
+      {"an opening time that is a number", change("t1", 1, with("openedAt", 1765792800000))},
+      {"a negative discount", change("t1", 1, with("discount", -5))},
+      {"a discount of 1e308", change("t1", 1, with("discount", 1e308))},
+      {"a cancellation with a negative price", change("t1", 1, cancelled("unitPrice", -1))},
+      {"a cancellation of 2^63-1 units", change("t1", 1, cancelled("qty", 9223372036854775807LL))},
+      {"a table id with a NUL", change(nul_id, 1, ticket({line("x", 9)}))},
+      {"a table id with a control character", change("t1\x01", 1, nullptr)},
+      {"a table id with DEL", change("t1\x7f", 1, nullptr)},
+      {"a line id with a NUL", change("t1", 1, ticket({line(std::string("a\0b", 3), 1)}))},
+      {"a write id with a NUL", {{"tableId", "t1"}, {"baseRevision", 1}, {"ticket", nullptr}, {"writeId", std::string("w\0", 2)}}},
+  };
+  for (const auto& [name, item] : cases) {
+    auto answer = post_changes(c, {item});
+    EXPECT_EQ(answer.status, 400) << name << ": " << answer.body;
+    EXPECT_EQ(answer.body_json()["message"], "Geçersiz adisyon değişikliği.") << name;
+  }
+  json nul_zone = zones("Salon");
+  nul_zone[0]["tables"][0]["id"] = nul_id;
+  auto layout = put_layout(c, 1, nul_zone);
+  EXPECT_EQ(layout.status, 400) << layout.body;
+
+  auto all = c.get(kTables).body_json();
+  ASSERT_EQ(all["tickets"].size(), 1u);
+  EXPECT_EQ(all["tickets"][0], (json{{"tableId", "t1"}, {"revision", 1}, {"ticket", stored}, {"writeId", nullptr}}));
+  EXPECT_EQ(all["layout"], (json{{"revision", 1}, {"zones", zones("Bahçe")}}));
+
+  // The edges of the ranges are values a restaurant can have.
+  json edge = ticket({line("a", 999)});
+  edge["lines"][0]["unitPrice"] = 21474836.47;
+  edge["lines"].push_back(line("iade", 1));
+  edge["lines"][1]["unitPrice"] = -12.5;
+  edge["guests"] = 999;
+  edge["discount"] = 0.01;
+  edge["openedAt"] = "2026-12-15T13:00:00+03:00";
+  auto accepted = post_changes(c, {change("t1", 1, edge)});
+  EXPECT_EQ(accepted.status, 200) << accepted.body;
+}
+
 TEST_P(TableRoutes, EachRestaurantSeesOnlyItsOwnTablesAndSignals) {
   Client ours = working_client("sahip@karsi.example", port());
   Client theirs = working_client(demo_.owner.email, port());

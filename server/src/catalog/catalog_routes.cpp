@@ -3,6 +3,7 @@
 
 #include <limits>
 
+#include "catalog/catalog_check.h"
 #include "catalog/catalog_store.h"
 
 namespace velmor::catalog {
@@ -49,9 +50,7 @@ Response put_catalog(app::Services& s, RequestContext& ctx) {
                    revision->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))) {
     throw HttpError(Status::bad_request, kInvalidCatalog);
   }
-  for (const auto& category : *categories) {
-    if (!category.is_object()) throw HttpError(Status::bad_request, kInvalidCatalog);
-  }
+  if (auto refusal = catalog_refusal(*categories)) throw HttpError(Status::bad_request, *refusal);
   auto outcome = save_catalog(s.db, ctx.restaurant_id(), base, categories->dump(), s.now());
   if (!outcome.saved) return catalog_answer(Status::conflict, outcome.current);
   return http::json_response(Status::ok, {{"revision", outcome.current.revision}});
