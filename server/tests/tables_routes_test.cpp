@@ -2,8 +2,10 @@
 // 409 with the server's copies and nothing of a conflicting batch applied, freed tables
 // keeping their revision, refusals that change nothing, restaurant isolation, signals.
 #include <mutex>
+#include <set>
 
 #include "app/admin.h"
+#include "packages/iso_time.h"
 #include "support.h"
 
 namespace velmor::test {
@@ -269,9 +271,11 @@ TEST_P(TableRoutes, EachRestaurantSeesOnlyItsOwnTablesAndSignals) {
   ASSERT_EQ(post_changes(ours, {change("t1", 0, ticket({line("a", 1)}))}).status, 200);
   ASSERT_EQ(put_layout(ours, 0, zones("Bahçe")).status, 200);
 
+  // The demo business holds only its own seeded dining room.
   auto other = theirs.get(kTables).body_json();
-  EXPECT_EQ(other["tickets"], json::array());
-  EXPECT_EQ(other["layout"]["revision"], 0);
+  for (const auto& copy : other["tickets"]) EXPECT_NE(copy["tableId"], "t1");
+  EXPECT_EQ(other["layout"]["revision"], 1);
+  EXPECT_EQ(other["layout"]["zones"][0]["name"], "Salon");
   // The same table id in another restaurant is another table.
   auto theirs_saved = post_changes(theirs, {change("t1", 0, ticket({line("b", 1)}))});
   ASSERT_EQ(theirs_saved.status, 200) << theirs_saved.body;
@@ -287,6 +291,64 @@ TEST_P(TableRoutes, EachRestaurantSeesOnlyItsOwnTablesAndSignals) {
   Client anonymous = client();
   EXPECT_EQ(anonymous.get(kTables).status, 401);
   EXPECT_EQ(post_changes(anonymous, {change("t2", 0, nullptr)}).status, 401);
+}
+
+TEST_P(TableRoutes, TheDemoBusinessOpensOnAWorkingDiningRoom) {
+  Client owner = working_client(demo_.owner.email, port());
+  auto all = owner.get(kTables).body_json();
+  const auto& layout = all["layout"];
+  EXPECT_EQ(layout["revision"], 1);
+  ASSERT_EQ(layout["zones"].size(), 2u);
+  EXPECT_EQ(layout["zones"][0]["name"], "Salon");
+  EXPECT_EQ(layout["zones"][1]["name"], "Bahçe");
+  std::set<std::string> table_ids;
+  for (const auto& zone : layout["zones"]) {
+    for (const auto& table : zone["tables"]) {
+      EXPECT_EQ(table["name"].get<std::string>().rfind(zone["name"].get<std::string>() + " ", 0), 0u) << table;
+      table_ids.insert(table["id"].get<std::string>());
+    }
+  }
+  EXPECT_EQ(table_ids.size(), 12u);
+
+  // Every line is priced as order entry prices it from the demo menu.
+  const json menu = owner.get("/auth/business/catalog").body_json()["categories"];
+  auto product = [&](const json& id) {
+    for (const auto& category : menu)
+      for (const auto& p : category["products"])
+        if (p["id"] == id) return p;
+    ADD_FAILURE() << "not on the menu: " << id;
+    return json::object();
+  };
+  const auto& tickets = all["tickets"];
+  ASSERT_GE(tickets.size(), 3u);
+  std::vector<json> unchanged;
+  for (const auto& copy : tickets) {
+    EXPECT_TRUE(table_ids.count(copy["tableId"].get<std::string>())) << copy["tableId"];
+    EXPECT_EQ(copy["revision"], 1);
+    const json& t = copy["ticket"];
+    ASSERT_FALSE(t["lines"].empty());
+    EXPECT_GE(t["guests"].get<int>(), 1);
+    // Opened within the hour before the seed.
+    auto opened = packages::parse_iso_time(t["openedAt"].get<std::string>());
+    ASSERT_TRUE(opened.has_value()) << t["openedAt"];
+    EXPECT_LE(*opened, now_.load());
+    EXPECT_GT(*opened, now_.load() - 2 * 60 * 60 * 1000);
+    for (const auto& l : t["lines"]) {
+      json p = product(l["productId"]);
+      double price = p["price"].get<double>();
+      if (!l["portionId"].is_null()) {
+        for (const auto& portion : p["portions"])
+          if (portion["id"] == l["portionId"]) price = portion["price"].get<double>();
+      }
+      if (!l["sideProductId"].is_null() && p.value("sidePricing", "") == "extra") price += product(l["sideProductId"])["price"].get<double>();
+      EXPECT_EQ(l["name"], p["name"]);
+      EXPECT_DOUBLE_EQ(l["unitPrice"].get<double>(), price) << l;
+    }
+    unchanged.push_back(change(copy["tableId"].get<std::string>(), 1, t));
+  }
+  // The seeded tickets pass the server's own check: written back as they are.
+  auto again = post_changes(owner, unchanged);
+  EXPECT_EQ(again.status, 200) << again.body;
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, TableRoutes, ::testing::Values("sqlite", "postgres"), db_name);
