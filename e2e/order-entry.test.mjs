@@ -89,8 +89,10 @@ const productCard = (page, name) => page.locator(".vp-oe-card", { has: page.loca
 
 test("a waiter's order on the phone prints one kitchen ticket on the kitchen computer, also after the server was down", { timeout: 300_000 }, async () => {
   const owner = await apiUser(server.origin, OWNER, PASSWORD);
+  // The demo dining room is replaced by one hall with one table.
+  const seeded = await owner.call("GET", "/auth/business/tables");
   const layout = await owner.call("PUT", "/auth/business/tables/layout", {
-    revision: 0,
+    revision: seeded.body.layout.revision,
     zones: [{ id: "z-salon", name: "Salon", tables: [{ id: "t-1", name: "Masa 1", active: true }] }],
   });
   assert.equal(layout.status, 200, JSON.stringify(layout.body));

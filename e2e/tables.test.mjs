@@ -1,7 +1,8 @@
 // Two browsers of one restaurant in Debian's Chromium against the real server:
-// the owner lays out a zone in "Masa Yönetimi", the waiter sees it on the "Masa Takibi"
-// map, and a ticket written through the tickets endpoint shows the table "Dolu" on
-// both maps after the realtime "tables" signal.
+// the waiter's first look shows the demo dining room at work, the owner lays out a zone
+// in "Masa Yönetimi", the waiter sees it on the "Masa Takibi" map, and a ticket written
+// through the tickets endpoint shows the table "Dolu" on both maps after the realtime
+// "tables" signal.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { randomBytes } from "node:crypto";
@@ -67,48 +68,54 @@ async function unlock(page, pin) {
 
 const card = (page, name) => page.locator(".vp-map-card", { has: page.locator(".vp-map-name", { hasText: new RegExp(`^${name}$`) }) });
 
-test("a layout made on one browser appears on the other's map, and a ticket shows the table Dolu on both", async () => {
+test("the demo dining room is at work; a layout made on one browser appears on the other's map, and a ticket shows the table Dolu on both", async () => {
   const owner = await openAs("index.html", OWNER);
   const waiter = await openAs("garson.html", GARSON);
   try {
     const { page: a } = owner;
     const { page: b } = waiter;
 
-    // The waiter opens the map first: no zones yet.
+    // The waiter opens the map first: the demo business's hall and garden, some tables ordering.
     await unlock(b, pins.garson);
     await b.getByText("Garson · ", { exact: false }).waitFor();
-    await b.getByText("Henüz alan yok.").waitFor();
+    for (const zone of ["Salon", "Bahçe"]) await b.getByRole("button", { name: zone, exact: true }).waitFor();
+    const seeded = card(b, "Salon 2");
+    await seeded.locator(".vp-map-pill", { hasText: "Dolu" }).waitFor();
+    await seeded.getByText("4 Ürün").waitFor();
+    await seeded.getByText("₺930,00").waitFor();
+    await card(b, "Bahçe 1").getByText("Hesap istendi").waitFor();
+    assert.equal(await card(b, "Salon 1").locator(".vp-map-pill").textContent(), "Boş");
 
-    // The owner creates "Bahçe" with three tables in the settings.
+    // The owner creates "Teras" with three tables in the settings.
     await a.getByRole("button", { name: "Ayarlar" }).click();
     await a.getByRole("button", { name: "Masa Yönetimi" }).click();
     await a.getByRole("button", { name: "+ Alan Oluştur" }).click();
     const create = a.getByRole("dialog", { name: "Alan oluştur" });
-    await create.getByLabel("Alan adı").fill("Bahçe");
+    await create.getByLabel("Alan adı").fill("Teras");
     await create.getByRole("button", { name: "Oluştur" }).click();
-    await a.getByRole("heading", { name: "Bahçe masaları" }).waitFor();
+    await a.getByRole("heading", { name: "Teras masaları" }).waitFor();
     await a.getByRole("button", { name: "Toplu Masa Ekle" }).click();
     const bulk = a.getByRole("dialog", { name: "Toplu masa ekle" });
     await bulk.getByLabel("Kaç masa eklensin?").fill("3");
     await bulk.getByRole("button", { name: "Ekle" }).click();
-    await a.getByText("1 alan · 3 masa").waitFor();
+    await a.getByText("3 alan · 15 masa").waitFor();
 
     // The waiter's map follows.
-    await b.getByRole("button", { name: "Bahçe", exact: true }).waitFor(SEEN);
-    await card(b, "Bahçe 3").waitFor(SEEN);
-    assert.equal(await card(b, "Bahçe 2").locator(".vp-map-pill").textContent(), "Boş");
+    await b.getByRole("button", { name: "Teras", exact: true }).waitFor(SEEN);
+    await card(b, "Teras 3").waitFor(SEEN);
+    assert.equal(await card(b, "Teras 2").locator(".vp-map-pill").textContent(), "Boş");
 
     // The owner opens the map too.
     await a.getByRole("button", { name: "Ana Menü" }).click();
     await a.getByRole("button", { name: "Masa Takibi" }).click();
     await unlock(a, pins.owner);
-    await card(a, "Bahçe 2").waitFor();
+    await card(a, "Teras 2").waitFor();
 
-    // A ticket for "Bahçe 2" is written through the tickets endpoint with the waiter's login.
+    // A ticket for "Teras 2" is written through the tickets endpoint with the waiter's login.
     const api = await apiUser(server.origin, GARSON, PASSWORD);
     const tables = await api.call("GET", "/auth/business/tables");
     assert.equal(tables.status, 200, JSON.stringify(tables.body));
-    const table = tables.body.layout.zones[0].tables.find((t) => t.name === "Bahçe 2");
+    const table = tables.body.layout.zones.flatMap((z) => z.tables).find((t) => t.name === "Teras 2");
     assert.ok(table, JSON.stringify(tables.body.layout));
     const ticket = {
       openedAt: new Date().toISOString(),
@@ -122,19 +129,20 @@ test("a layout made on one browser appears on the other's map, and a ticket show
     assert.equal(written.status, 200, JSON.stringify(written.body));
 
     for (const page of [b, a]) {
-      const busy = card(page, "Bahçe 2");
+      const busy = card(page, "Teras 2");
       await busy.locator(".vp-map-pill", { hasText: "Dolu" }).waitFor(SEEN);
       await busy.getByText("3 Ürün").waitFor();
       await busy.getByText("₺370,00").waitFor();
     }
-    assert.equal(await card(b, "Bahçe 1").locator(".vp-map-pill").textContent(), "Boş");
+    assert.equal(await card(b, "Teras 1").locator(".vp-map-pill").textContent(), "Boş");
 
     // The owner may no longer delete the occupied table.
     await a.getByRole("button", { name: "Kapat" }).click();
     await a.getByRole("button", { name: "Ana menü" }).click();
     await a.getByRole("button", { name: "Ayarlar" }).click();
     await a.getByRole("button", { name: "Masa Yönetimi" }).click();
-    await a.getByRole("button", { name: "Bahçe 2 masasını sil" }).click();
+    await a.locator(".vp-layout-zone-pick", { hasText: "Teras" }).click();
+    await a.getByRole("button", { name: "Teras 2 masasını sil" }).click();
     await a.getByText("Açık adisyonu olan masa silinemez.").waitFor();
   } finally {
     await owner.context.close();

@@ -33,7 +33,8 @@ stop() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
 }
-trap stop INT TERM EXIT
+trap stop EXIT
+trap 'stop; exit 130' INT TERM
 
 "$server" serve &
 server_pid=$!
@@ -67,8 +68,16 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$host" ]; then
   "$host" &
   host_pid=$!
   pids+=($host_pid)
-  # Closing the window ends the session as Ctrl-C does.
-  wait "$host_pid" || true
+  # Closing the window ends the session as Ctrl-C does. A window that could not open
+  # (or died) leaves the server and the printer running for a browser.
+  host_status=0
+  wait "$host_pid" || host_status=$?
+  if [ "$host_status" -ne 0 ]; then
+    echo "Masaüstü programı açılamadı ya da hatayla kapandı (çıkış kodu $host_status)." >&2
+    echo "İpucu: yukarıdaki iletilere bakın; ekrana erişimi (DISPLAY=${DISPLAY:-}${WAYLAND_DISPLAY:+ WAYLAND_DISPLAY=$WAYLAND_DISPLAY}) ve Qt WebEngine kurulumunu denetleyin." >&2
+    echo "Sunucu ve sanal yazıcı çalışmaya devam ediyor. Tarayıcıda açın: $address   (durdurmak için Ctrl-C)"
+    wait "$server_pid"
+  fi
 else
   echo "Tarayıcıda açın: $address   (durdurmak için Ctrl-C)"
   wait "$server_pid"

@@ -37,6 +37,9 @@ TEST_P(AdminTest, SeedDemoCreatesOnlyOnFirstRun) {
   EXPECT_EQ(second.restaurant_code, first.restaurant_code);
   EXPECT_EQ(db().query("SELECT id FROM restaurants").size(), 1u);
   EXPECT_EQ(db().query("SELECT id FROM branches").size(), 2u);
+  // The dining room comes with the business, once.
+  EXPECT_EQ(db().query("SELECT revision FROM table_layouts").size(), 1u);
+  EXPECT_EQ(db().query("SELECT table_id FROM table_tickets").size(), 4u);
 
   db().transact([&](db::Tx& tx) {
     auto owner = auth::find_user_by_email(tx, "owner@demo.velmor");

@@ -2,6 +2,7 @@
 // 409 with the server's copy, refusals that change nothing, restaurant isolation.
 #include <algorithm>
 #include <thread>
+#include <tuple>
 
 #include "app/admin.h"
 #include "catalog/demo_catalog.h"
@@ -115,6 +116,77 @@ TEST_P(CatalogRoutes, RefusesBadBodiesAndChangesNothing) {
   EXPECT_FALSE(json::parse(too_big.body(), nullptr, false)["message"].get<std::string>().empty());
 
   EXPECT_EQ(c.get(kPath).body_json(), (json{{"revision", 1}, {"categories", menu("p1", 10)}}));
+}
+
+// The catalog record's rules: what the interface's normaliser would drop or replace
+// is refused, so that every device reads back exactly the saved menu.
+TEST_P(CatalogRoutes, RefusesRecordsTheCatalogRulesDoNotAllowAndChangesNothing) {
+  Client c = working_client("sahip@karsi.example", port());
+  ASSERT_EQ(put(c, 0, menu("p1", 10)).status, 200);
+
+  auto product = [](json changes) {
+    json p = {{"id", "p1"}, {"name", "Adana"}, {"price", 420}};
+    p.update(changes);
+    return json::array({{{"id", "kat-1"}, {"name", "Kebaplar"}, {"products", json::array({p})}}});
+  };
+  auto portion = [&](json changes) {
+    json p = {{"id", "prs"}, {"name", "Tam"}, {"price", 420}};
+    p.update(changes);
+    return product({{"portions", json::array({p})}});
+  };
+  json two_categories = menu("p1", 10);
+  two_categories.push_back(menu("p2", 20)[0]);
+  two_categories[1]["id"] = "kat-2";
+  json same_product_twice = menu("p1", 10);
+  same_product_twice[0]["products"].push_back({{"id", "p1"}, {"name", "Adana 2"}, {"price", 5}});
+  const std::string price_refusal = "Ürün fiyatı geçersiz: \"Adana\". Fiyat 0 ile 21.474.836,47 TL arasında bir sayı olmalı.";
+  const std::vector<std::tuple<std::string, json, std::string>> cases = {
+      {"a price in words", product({{"price", "bedava"}}), price_refusal},
+      {"a negative price", product({{"price", -5}}), price_refusal},
+      {"a price of 1e308", product({{"price", 1e308}}), price_refusal},
+      {"a price above the kuruş range", product({{"price", 21474836.48}}), price_refusal},
+      {"a price that is null", product({{"price", nullptr}}), price_refusal},
+      {"a portion in words", portion({{"price", "yarım"}}), "Porsiyon fiyatı geçersiz: \"Adana\"."},
+      {"a portion without price", product({{"portions", json::array({{{"id", "prs"}, {"name", "Tam"}}})}}),
+       "Porsiyon fiyatı geçersiz: \"Adana\"."},
+      {"a negative stock", product({{"stock", -3}}), "Stok adedi geçersiz: \"Adana\"."},
+      {"a stock with a fraction", product({{"stock", 2.5}}), "Stok adedi geçersiz: \"Adana\"."},
+      {"a product without name", product({{"name", "  "}}), "Katalogda adı olmayan bir ürün var."},
+      {"a product named by a number", product({{"name", 7}}), "Katalogda adı olmayan bir ürün var."},
+      {"a category without name", json::array({{{"id", "k"}, {"products", json::array()}}}),
+       "Katalogda adı olmayan bir kategori var."},
+      {"a removable without name", product({{"removables", json::array({{{"id", "r"}}})}}),
+       "Katalogda adı olmayan bir çıkarılabilir malzeme var."},
+      {"a product without id", product({{"id", nullptr}}), "Katalogda kimliği geçersiz bir kayıt var."},
+      {"a product id with a NUL", product({{"id", std::string("p1\0x", 4)}}), "Katalogda kimliği geçersiz bir kayıt var."},
+      {"the same category twice", json::array({two_categories[0], two_categories[0]}),
+       "Katalogda aynı kimlik iki kez kullanılmış: \"kat-1\"."},
+      {"the same product twice in a category", same_product_twice,
+       "Katalogda aynı kimlik iki kez kullanılmış: \"p1\"."},
+      {"the same portion twice", product({{"portions", json::array({{{"id", "a"}, {"name", "A"}, {"price", 1}},
+                                                                    {{"id", "a"}, {"name", "B"}, {"price", 2}}})}}),
+       "Katalogda aynı kimlik iki kez kullanılmış: \"a\"."},
+      {"products that are not a list", json::array({{{"id", "k"}, {"name", "K"}, {"products", "yok"}}}), "Geçersiz katalog."},
+      {"a product that is a number", json::array({{{"id", "k"}, {"name", "K"}, {"products", json::array({5})}}}),
+       "Geçersiz katalog."},
+      {"side products that are not ids", product({{"sideProductIds", json::array({1})}}), "Geçersiz katalog."},
+      {"a flag in words", product({{"active", "hayır"}}), "Geçersiz katalog."},
+  };
+  for (const auto& [name, categories, message] : cases) {
+    auto a = put(c, 1, categories);
+    EXPECT_EQ(a.status, 400) << name << ": " << a.body;
+    EXPECT_EQ(a.body_json()["message"], message) << name;
+  }
+  EXPECT_EQ(c.get(kPath).body_json(), (json{{"revision", 1}, {"categories", menu("p1", 10)}}));
+
+  // What the rules allow: a product in two categories, free products, counted stock of 0,
+  // and a price at the top of the range.
+  json allowed = two_categories;
+  allowed[1]["products"].push_back(allowed[0]["products"][0]);
+  allowed[0]["products"].push_back({{"id", "p3"}, {"name", "Su"}, {"price", 0}, {"stock", 0}});
+  allowed[0]["products"].push_back({{"id", "p4"}, {"name", "Ziyafet"}, {"price", 21474836.47}});
+  auto saved = put(c, 1, allowed);
+  EXPECT_EQ(saved.status, 200) << saved.body;
 }
 
 TEST_P(CatalogRoutes, EachRestaurantHasItsOwnCatalog) {

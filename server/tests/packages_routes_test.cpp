@@ -76,6 +76,39 @@ TEST_P(PackageRoutes, RefusesDamagedOrdersAndChangesNothing) {
   EXPECT_EQ(c.get(kPath).body_json()["orders"].size(), 0u);
 }
 
+TEST_P(PackageRoutes, AStageAnOrderCannotHaveOrAnIdWithControlCharactersIsRefused) {
+  Client c = working_client("sahip@karsi.example", port());
+  for (const json& status : {json(6), json("x"), json(-1), json(1.5), json(true)}) {
+    json bad = order("manual-1");
+    bad["status"] = status;
+    auto a = c.post(kPath, {{"order", bad}});
+    EXPECT_EQ(a.status, 400) << status;
+    EXPECT_EQ(a.body_json()["message"], "Geçersiz sipariş aşaması.") << status;
+  }
+  for (const std::string& id : {std::string("manual\0-1", 9), std::string("manual\x01"), std::string("man\x7fual")}) {
+    auto a = c.post(kPath, {{"order", order(id)}});
+    EXPECT_EQ(a.status, 400) << a.body;
+    EXPECT_EQ(a.body_json()["message"], "Geçersiz sipariş.");
+  }
+  EXPECT_EQ(c.get(kPath).body_json()["orders"].size(), 0u);
+
+  // A stage it can have is kept; no stage at all is a new order.
+  json preparing = order("manual-2");
+  preparing["status"] = 1;
+  EXPECT_EQ(c.post(kPath, {{"order", preparing}}).body_json()["order"]["status"], 1);
+  json fresh = order("manual-3");
+  fresh.erase("status");
+  EXPECT_EQ(c.post(kPath, {{"order", fresh}}).body_json()["order"]["status"], 0);
+
+  // Ids in paths are checked the same way, before any lookup.
+  for (const std::string& id : {std::string("manual-2%00x"), std::string("manual-2%01"), std::string("%C3")}) {
+    auto a = patch(c, id, {{"statusId", 2}});
+    EXPECT_EQ(a.status, 400) << id << ": " << a.body;
+    EXPECT_EQ(a.body_json()["message"], "Geçersiz kimlik.") << id;
+  }
+  EXPECT_EQ(c.get(kPath).body_json()["orders"][0]["status"], 1);
+}
+
 TEST_P(PackageRoutes, StepsForwardOrCancelsAndNeverGoesBack) {
   Client c = working_client("sahip@karsi.example", port());
   ASSERT_EQ(c.post(kPath, {{"order", order("o-1")}}).status, 201);

@@ -263,6 +263,17 @@ TEST_P(PrintQueue, MalformedRequestsAreRefusedInTurkishAndStoreNothing) {
       {bhttp::verb::post, kJobs + "/x/result", "{}", "Geçersiz yazdırma sonucu."},
       {bhttp::verb::post, kJobs + "/x/result", R"({"ok":"true"})", "Geçersiz yazdırma sonucu."},
       {bhttp::verb::post, kJobs + "/x/result", R"({"ok":false,"error":{"a":1}})", "Geçersiz yazdırma sonucu."},
+      // Ids with control characters, in bodies and paths.
+      {bhttp::verb::put, device, device_body({{"deviceId", std::string("dev-kasa\0x", 10)}}), "Geçersiz cihaz kaydı."},
+      {bhttp::verb::put, device, device_body({{"printers", json::array({printer("p\x01", "X", "receipt")})}}),
+       "Geçersiz cihaz kaydı."},
+      {bhttp::verb::put, routing_path, R"({"revision":1,"routing":{"bill":[{"deviceId":"dev-kasa\u0000x","printerId":"p-kasa"}]}})",
+       "Geçersiz yazdırma yönlendirmesi."},
+      {bhttp::verb::post, kJobs, job_body({{"eventKey", std::string("k\0", 2)}}), "Geçersiz yazdırma isteği."},
+      {bhttp::verb::post, kJobs + "/claim", R"({"deviceId":"dev-kasa\u0000"})", "Geçersiz cihaz kimliği."},
+      {bhttp::verb::get, kJobs + "/x%00y", "", "Geçersiz kimlik."},
+      {bhttp::verb::post, kJobs + "/x%1F/retry", "{}", "Geçersiz kimlik."},
+      {bhttp::verb::post, kJobs + "/%FF/result", R"({"ok":true})", "Geçersiz kimlik."},
   };
   for (const auto& k : cases) {
     auto a = c.send(k.verb, k.path, k.body);

@@ -2,8 +2,10 @@
 // 409 with the server's copies and nothing of a conflicting batch applied, freed tables
 // keeping their revision, refusals that change nothing, restaurant isolation, signals.
 #include <mutex>
+#include <set>
 
 #include "app/admin.h"
+#include "packages/iso_time.h"
 #include "support.h"
 
 namespace velmor::test {
@@ -186,15 +188,94 @@ TEST_P(TableRoutes, MalformedChangesAreRefusedAndChangeNothing) {
   EXPECT_EQ(signal_count(), 1u);
 }
 
+// Values no device can have made: out of the range the interface keeps, unreadable, or
+// ids that PostgreSQL would cut at a NUL into another table's id.
+TEST_P(TableRoutes, ValuesOutOfRangeAndIdsWithControlCharactersAreRefused) {
+  Client c = working_client("sahip@karsi.example", port());
+  const json stored = ticket({line("a", 1)});
+  ASSERT_EQ(post_changes(c, {change("t1", 0, stored)}).status, 200);
+  ASSERT_EQ(put_layout(c, 0, zones("Bahçe")).status, 200);
+
+  auto with_line = [](const char* key, json value) {
+    json l = line("a", 1);
+    l[key] = std::move(value);
+    return ticket({l});
+  };
+  auto with = [](const char* key, json value) {
+    json t = ticket({line("a", 1)});
+    t[key] = std::move(value);
+    return t;
+  };
+  auto cancelled = [](const char* key, json value) {
+    json record = {{"id", "c1"}, {"name", "Çay"}, {"qty", 1}, {"unitPrice", 12.5}, {"by", ""}, {"at", "2026-12-15T10:05:00.000Z"}};
+    record[key] = std::move(value);
+    json t = ticket({line("a", 1)});
+    t["cancelled"] = json::array({record});
+    return t;
+  };
+  const std::string nul_id("t1\0x", 4);
+  const std::vector<std::pair<std::string, json>> cases = {
+      {"a price of 1e308", change("t1", 1, with_line("unitPrice", 1e308))},
+      {"a price of -1e308", change("t1", 1, with_line("unitPrice", -1e308))},
+      {"a price a kuruş above the range", change("t1", 1, with_line("unitPrice", 21474836.48))},
+      {"a quantity of 2^63-1", change("t1", 1, with_line("qty", 9223372036854775807LL))},
+      {"a quantity of 1000", change("t1", 1, with_line("qty", 1000))},
+      {"a quantity with a fraction", change("t1", 1, with_line("qty", 1.5))},
+      {"-1 guests", change("t1", 1, with("guests", -1))},
+      {"0 guests", change("t1", 1, with("guests", 0))},
+      {"1000 guests", change("t1", 1, with("guests", 1000))},
+      {"2.5 guests", change("t1", 1, with("guests", 2.5))},
+      {"an unreadable opening time", change("t1", 1, with("openedAt", "dün akşam"))},
+      {"an empty opening time", change("t1", 1, with("openedAt", ""))},
+      {"an opening time that is a number", change("t1", 1, with("openedAt", 1765792800000))},
+      {"a negative discount", change("t1", 1, with("discount", -5))},
+      {"a discount of 1e308", change("t1", 1, with("discount", 1e308))},
+      {"a cancellation with a negative price", change("t1", 1, cancelled("unitPrice", -1))},
+      {"a cancellation of 2^63-1 units", change("t1", 1, cancelled("qty", 9223372036854775807LL))},
+      {"a table id with a NUL", change(nul_id, 1, ticket({line("x", 9)}))},
+      {"a table id with a control character", change("t1\x01", 1, nullptr)},
+      {"a table id with DEL", change("t1\x7f", 1, nullptr)},
+      {"a line id with a NUL", change("t1", 1, ticket({line(std::string("a\0b", 3), 1)}))},
+      {"a write id with a NUL", {{"tableId", "t1"}, {"baseRevision", 1}, {"ticket", nullptr}, {"writeId", std::string("w\0", 2)}}},
+  };
+  for (const auto& [name, item] : cases) {
+    auto answer = post_changes(c, {item});
+    EXPECT_EQ(answer.status, 400) << name << ": " << answer.body;
+    EXPECT_EQ(answer.body_json()["message"], "Geçersiz adisyon değişikliği.") << name;
+  }
+  json nul_zone = zones("Salon");
+  nul_zone[0]["tables"][0]["id"] = nul_id;
+  auto layout = put_layout(c, 1, nul_zone);
+  EXPECT_EQ(layout.status, 400) << layout.body;
+
+  auto all = c.get(kTables).body_json();
+  ASSERT_EQ(all["tickets"].size(), 1u);
+  EXPECT_EQ(all["tickets"][0], (json{{"tableId", "t1"}, {"revision", 1}, {"ticket", stored}, {"writeId", nullptr}}));
+  EXPECT_EQ(all["layout"], (json{{"revision", 1}, {"zones", zones("Bahçe")}}));
+
+  // The edges of the ranges are values a restaurant can have.
+  json edge = ticket({line("a", 999)});
+  edge["lines"][0]["unitPrice"] = 21474836.47;
+  edge["lines"].push_back(line("iade", 1));
+  edge["lines"][1]["unitPrice"] = -12.5;
+  edge["guests"] = 999;
+  edge["discount"] = 0.01;
+  edge["openedAt"] = "2026-12-15T13:00:00+03:00";
+  auto accepted = post_changes(c, {change("t1", 1, edge)});
+  EXPECT_EQ(accepted.status, 200) << accepted.body;
+}
+
 TEST_P(TableRoutes, EachRestaurantSeesOnlyItsOwnTablesAndSignals) {
   Client ours = working_client("sahip@karsi.example", port());
   Client theirs = working_client(demo_.owner.email, port());
   ASSERT_EQ(post_changes(ours, {change("t1", 0, ticket({line("a", 1)}))}).status, 200);
   ASSERT_EQ(put_layout(ours, 0, zones("Bahçe")).status, 200);
 
+  // The demo business holds only its own seeded dining room.
   auto other = theirs.get(kTables).body_json();
-  EXPECT_EQ(other["tickets"], json::array());
-  EXPECT_EQ(other["layout"]["revision"], 0);
+  for (const auto& copy : other["tickets"]) EXPECT_NE(copy["tableId"], "t1");
+  EXPECT_EQ(other["layout"]["revision"], 1);
+  EXPECT_EQ(other["layout"]["zones"][0]["name"], "Salon");
   // The same table id in another restaurant is another table.
   auto theirs_saved = post_changes(theirs, {change("t1", 0, ticket({line("b", 1)}))});
   ASSERT_EQ(theirs_saved.status, 200) << theirs_saved.body;
@@ -210,6 +291,64 @@ TEST_P(TableRoutes, EachRestaurantSeesOnlyItsOwnTablesAndSignals) {
   Client anonymous = client();
   EXPECT_EQ(anonymous.get(kTables).status, 401);
   EXPECT_EQ(post_changes(anonymous, {change("t2", 0, nullptr)}).status, 401);
+}
+
+TEST_P(TableRoutes, TheDemoBusinessOpensOnAWorkingDiningRoom) {
+  Client owner = working_client(demo_.owner.email, port());
+  auto all = owner.get(kTables).body_json();
+  const auto& layout = all["layout"];
+  EXPECT_EQ(layout["revision"], 1);
+  ASSERT_EQ(layout["zones"].size(), 2u);
+  EXPECT_EQ(layout["zones"][0]["name"], "Salon");
+  EXPECT_EQ(layout["zones"][1]["name"], "Bahçe");
+  std::set<std::string> table_ids;
+  for (const auto& zone : layout["zones"]) {
+    for (const auto& table : zone["tables"]) {
+      EXPECT_EQ(table["name"].get<std::string>().rfind(zone["name"].get<std::string>() + " ", 0), 0u) << table;
+      table_ids.insert(table["id"].get<std::string>());
+    }
+  }
+  EXPECT_EQ(table_ids.size(), 12u);
+
+  // Every line is priced as order entry prices it from the demo menu.
+  const json menu = owner.get("/auth/business/catalog").body_json()["categories"];
+  auto product = [&](const json& id) {
+    for (const auto& category : menu)
+      for (const auto& p : category["products"])
+        if (p["id"] == id) return p;
+    ADD_FAILURE() << "not on the menu: " << id;
+    return json::object();
+  };
+  const auto& tickets = all["tickets"];
+  ASSERT_GE(tickets.size(), 3u);
+  std::vector<json> unchanged;
+  for (const auto& copy : tickets) {
+    EXPECT_TRUE(table_ids.count(copy["tableId"].get<std::string>())) << copy["tableId"];
+    EXPECT_EQ(copy["revision"], 1);
+    const json& t = copy["ticket"];
+    ASSERT_FALSE(t["lines"].empty());
+    EXPECT_GE(t["guests"].get<int>(), 1);
+    // Opened within the hour before the seed.
+    auto opened = packages::parse_iso_time(t["openedAt"].get<std::string>());
+    ASSERT_TRUE(opened.has_value()) << t["openedAt"];
+    EXPECT_LE(*opened, now_.load());
+    EXPECT_GT(*opened, now_.load() - 2 * 60 * 60 * 1000);
+    for (const auto& l : t["lines"]) {
+      json p = product(l["productId"]);
+      double price = p["price"].get<double>();
+      if (!l["portionId"].is_null()) {
+        for (const auto& portion : p["portions"])
+          if (portion["id"] == l["portionId"]) price = portion["price"].get<double>();
+      }
+      if (!l["sideProductId"].is_null() && p.value("sidePricing", "") == "extra") price += product(l["sideProductId"])["price"].get<double>();
+      EXPECT_EQ(l["name"], p["name"]);
+      EXPECT_DOUBLE_EQ(l["unitPrice"].get<double>(), price) << l;
+    }
+    unchanged.push_back(change(copy["tableId"].get<std::string>(), 1, t));
+  }
+  // The seeded tickets pass the server's own check: written back as they are.
+  auto again = post_changes(owner, unchanged);
+  EXPECT_EQ(again.status, 200) << again.body;
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, TableRoutes, ::testing::Values("sqlite", "postgres"), db_name);

@@ -84,6 +84,8 @@ describe("platform dialect", () => {
     [{ latitude: "41,5", lng: "29" }, 41.5],
     [{ lat: 91, lon: 10 }, null],
     [{ lat: " ", lon: 10 }, null],
+    [{ lat: null, latitude: "40,9923", lon: null, lng: "29,0311" }, 40.9923],
+    [{ lat: null, latitude: 40.5, lon: null, lng: null, longitude: 29 }, 40.5],
   ])("reads the location %j", (location, lat) => {
     const order = normalizePackage(with_(platformPayload(), { client: { name: "A", location } }))!;
     expect(order.client.location.lat).toBe(lat);

@@ -227,9 +227,9 @@ function coordinate(value: unknown, limit: number): number | null {
 
 function readLocation(value: unknown): OrderLocation {
   if (!isObject(value)) return { ...NO_LOCATION };
-  const lat = coordinate(value.lat !== undefined ? value.lat : value.latitude, 90);
-  const lonValue = value.lon !== undefined ? value.lon : value.lng !== undefined ? value.lng : value.longitude;
-  const lon = coordinate(lonValue, 180);
+  // A null key is as good as a missing one: the next spelling is read.
+  const lat = coordinate(value.lat ?? value.latitude, 90);
+  const lon = coordinate(value.lon ?? value.lng ?? value.longitude, 180);
   if (lat === null || lon === null || (lat === 0 && lon === 0)) return { ...NO_LOCATION };
   return { lat, lon, text: clipOrNull(value.text, 300) };
 }

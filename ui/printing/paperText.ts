@@ -24,5 +24,6 @@ export function paperDate(iso: string, fallback = "-"): string {
   const time = typeof iso === "string" ? Date.parse(iso) : NaN;
   if (Number.isNaN(time)) return fallback;
   const parts = Object.fromEntries(ISTANBUL.formatToParts(new Date(time)).map((p) => [p.type, p.value]));
-  return `${parts.day}.${parts.month}.${parts.year} ${parts.hour}:${parts.minute}`;
+  // Years below 1000 come only from damaged dates; they still print with four digits.
+  return `${parts.day}.${parts.month}.${parts.year.padStart(4, "0")} ${parts.hour}:${parts.minute}`;
 }

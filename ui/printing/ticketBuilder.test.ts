@@ -63,6 +63,8 @@ describe("paper texts", () => {
   it("prints dates in Istanbul time and '-' for unreadable ones", () => {
     expect(paperDate("2025-03-14T16:05:00Z")).toBe("14.03.2025 19:05");
     expect(paperDate("2024-12-31T21:00:00Z")).toBe("01.01.2025 00:00");
+    expect(paperDate("0999-03-14T12:00:00Z")).toMatch(/^14\.03\.0999 \d\d:\d\d$/);
+    expect(paperDate("0005-06-01T12:00:00Z")).toMatch(/^01\.06\.0005 \d\d:\d\d$/);
     expect(paperDate("dün")).toBe("-");
     expect(paperDate("dün", "—")).toBe("—");
   });

@@ -2,11 +2,12 @@
 // its own store and storage, edit the same restaurant while their connections drop and return;
 // after draining, everyone holds the server's ticket map and layout, and no unit ordered on a
 // device is lost except where the merge rules drop it (a line deleted or a table closed elsewhere).
+// Optionally two devices also make the same change at once.
 // Only the server behind the devices differs between the tests.
 
 import { expect } from "vitest";
 import type { Zone } from "./layout";
-import { normaliseTicketMap, type Ticket, type TicketLine, type TicketMap } from "./ticket";
+import { normaliseTicketMap, sameTicket, type Ticket, type TicketLine, type TicketMap } from "./ticket";
 import type { TableSyncStore } from "./tableSync";
 import type { SimulatedDevice } from "./testServer";
 
@@ -42,7 +43,17 @@ interface Book {
   ordered: Map<string, { tableId: string; units: number }>;
   /** Lines whose units may legitimately go: deleted or lowered somewhere. */
   dropped: Set<string>;
+  /** Lines lowered by the same change on two devices: a unit goes, the line stays. */
+  loweredOnBoth: Set<string>;
   closedTables: Set<string>;
+}
+
+/**
+ * A line lowered on two devices and changed again afterwards meets the merge as two
+ * different changes, whose quantity changes both count: it may go.
+ */
+function changedAgain(book: Book, lineId: string): void {
+  if (book.loweredOnBoth.has(lineId)) book.dropped.add(lineId);
 }
 
 function edit(device: FuzzDevice, rand: () => number, step: number, seed: number, book: Book): void {
@@ -66,6 +77,7 @@ function edit(device: FuzzDevice, rand: () => number, step: number, seed: number
     const delta = 1 + Math.floor(rand() * 2);
     const entry = book.ordered.get(target.id);
     if (entry) entry.units += delta;
+    changedAgain(book, target.id);
     put(lines.map((l) => (l.id === target.id ? { ...l, qty: l.qty + delta } : l)));
   } else if (roll < 0.62) {
     const target = pick(lines);
@@ -77,6 +89,7 @@ function edit(device: FuzzDevice, rand: () => number, step: number, seed: number
     put(lines.map((l) => (l.id === target.id && l.qty > 1 ? { ...l, qty: l.qty - 1 } : l)));
   } else if (roll < 0.77) {
     const target = pick(lines);
+    changedAgain(book, target.id);
     put(lines.map((l) => (l.id === target.id ? { ...l, note: pick(["acısız", "az pişmiş", ""]) } : l)));
   } else if (roll < 0.85) {
     put(lines, { guests: 1 + Math.floor(rand() * 6), billRequested: rand() < 0.3 ? true : undefined, discount: rand() < 0.3 ? 5 : undefined });
@@ -91,6 +104,50 @@ function edit(device: FuzzDevice, rand: () => number, step: number, seed: number
 }
 
 /**
+ * The same change made on two devices that show the table alike (two waiters reacting
+ * to one guest): a raise, a unit taken off or a deletion with one cancellation record,
+ * or a note. Gives false when no two devices show a ticket alike.
+ */
+function twinEdit(devices: FuzzDevice[], rand: () => number, step: number, seed: number, book: Book): boolean {
+  const pick = <T>(items: T[]): T => items[Math.floor(rand() * items.length)];
+  const first = pick(devices);
+  const second = pick(devices.filter((device) => device !== first));
+  const tableId = pick(TABLES);
+  const current = first.store.getTickets()[tableId];
+  if (!current || !sameTicket(current, second.store.getTickets()[tableId])) return false;
+  const target = pick(current.lines);
+  changedAgain(book, target.id);
+  const cancel = (qty: number) => [
+    ...(current.cancelled ?? []),
+    { id: `s${seed}-c${step}`, name: target.name, qty, unitPrice: target.unitPrice, by: "", at: first.env.now() },
+  ];
+  const roll = rand();
+  let next: Ticket;
+  if (roll < 0.3) {
+    const delta = 1 + Math.floor(rand() * 2);
+    // Each device ordered the units.
+    const entry = book.ordered.get(target.id);
+    if (entry) entry.units += 2 * delta;
+    next = { ...current, lines: current.lines.map((l) => (l.id === target.id ? { ...l, qty: l.qty + delta } : l)) };
+  } else if (roll < 0.55 && target.qty > 1) {
+    book.loweredOnBoth.add(target.id);
+    next = { ...current, lines: current.lines.map((l) => (l.id === target.id ? { ...l, qty: l.qty - 1 } : l)), cancelled: cancel(1) };
+  } else if (roll < 0.8) {
+    book.dropped.add(target.id);
+    next = { ...current, lines: current.lines.filter((l) => l.id !== target.id), cancelled: cancel(target.qty) };
+  } else {
+    const note = pick(["acısız", "az pişmiş", "yanında ayran"]);
+    next = { ...current, lines: current.lines.map((l) => (l.id === target.id ? { ...l, note } : l)) };
+  }
+  for (const device of [first, second]) {
+    const tickets = device.store.getTickets();
+    tickets[tableId] = next;
+    device.store.setTickets(tickets);
+  }
+  return true;
+}
+
+/**
  * Runs one seed's edits on the devices, drains them, and checks them against what
  * `serverCopy` reads from the server afterwards.
  */
@@ -99,9 +156,12 @@ export async function runConvergenceSeed(
   loseAnswers: boolean,
   devices: FuzzDevice[],
   serverCopy: () => ServerCopy | Promise<ServerCopy>,
+  twins = false,
 ): Promise<void> {
   const rand = random(seed);
-  const book: Book = { ordered: new Map(), dropped: new Set(), closedTables: new Set() };
+  // Twin edits draw from their own sequence, so the other edits of a seed stay the same.
+  const twinRand = random(seed ^ 0x7a1e);
+  const book: Book = { ordered: new Map(), dropped: new Set(), loweredOnBoth: new Set(), closedTables: new Set() };
   for (let step = 0; step < EDITS; step += 1) {
     const device = devices[Math.floor(rand() * devices.length)];
     const roll = rand();
@@ -109,6 +169,7 @@ export async function runConvergenceSeed(
     else if (roll < 0.15 && loseAnswers) device.env.loseAnswers = !device.env.loseAnswers;
     else if (roll < 0.4) await device.store.sync();
     else edit(device, rand, step, seed, book);
+    if (twins && twinRand() < 0.3) twinEdit(devices, twinRand, step, seed, book);
     if (rand() < 0.3) await Promise.resolve(); // let queued pushes interleave with further edits
   }
   for (const device of devices) {
@@ -130,7 +191,8 @@ export async function runConvergenceSeed(
   for (const [id, { tableId, units }] of book.ordered) {
     if (book.dropped.has(id) || book.closedTables.has(tableId)) continue;
     const line = serverTickets[tableId]?.lines.find((l) => l.id === id);
-    if (loseAnswers) expect(line?.qty ?? 0, `line ${id} of ${tableId}`).toBeGreaterThanOrEqual(units);
+    if (book.loweredOnBoth.has(id)) expect(line?.qty ?? 0, `line ${id} of ${tableId}`).toBeGreaterThanOrEqual(1);
+    else if (loseAnswers) expect(line?.qty ?? 0, `line ${id} of ${tableId}`).toBeGreaterThanOrEqual(units);
     else expect(line?.qty, `line ${id} of ${tableId}`).toBe(units);
   }
 }

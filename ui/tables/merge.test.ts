@@ -70,10 +70,10 @@ describe("mergeTickets: lines", () => {
       want: { a: 2, b: 1, n: 2 },
     },
     {
-      name: "both take units off the same line down to nothing: line goes",
+      name: "both take the same unit off a line: taken off once",
       local: ticket([line("a", 1), line("b", 1), line("l", 1)]),
       remote: ticket([line("a", 1), line("b", 1)]),
-      want: { b: 1, l: 1 },
+      want: { a: 1, b: 1, l: 1 },
     },
   ];
   it.each(cases)("$name", ({ local, remote, want }) => {
@@ -156,6 +156,44 @@ describe("mergeTickets: ordered units are never lost", () => {
     const merged = mergeTickets(base, local, remote, NOW);
     expect(shape(merged)).toEqual(want);
     if (merged) expect(merged.openedAt).toBe(openedAt);
+  });
+
+  describe("the same change on both sides is made once, unless it raised a quantity", () => {
+    const taken = cancel("c-1", "2026-12-15T11:00:00.000Z");
+    const cases: Array<{ name: string; base: Ticket; both: Ticket; elsewhere?: Partial<Ticket>; want: Record<string, number> }> = [
+      {
+        name: "a unit taken off, with the same cancellation",
+        base: ticket([line("a", 2)]),
+        both: ticket([line("a", 1)], { cancelled: [taken] }),
+        want: { a: 1 },
+      },
+      {
+        name: "a line deleted, with the same cancellation",
+        base: ticket([line("a", 2), line("b", 1)]),
+        both: ticket([line("b", 1)], { cancelled: [{ ...taken, qty: 2 }] }),
+        want: { b: 1 },
+      },
+      {
+        name: "the same note",
+        base: ticket([line("a", 2)]),
+        both: ticket([line("a", 2, { note: "acısız" })]),
+        want: { a: 2 },
+      },
+      {
+        name: "a unit taken off, while the tickets differ in another fact",
+        base: ticket([line("a", 2)]),
+        both: ticket([line("a", 1)], { cancelled: [taken] }),
+        elsewhere: { guests: 3 },
+        want: { a: 1 },
+      },
+    ];
+    it.each(cases)("$name", ({ base: agreed, both, elsewhere, want }) => {
+      const remote = { ...both, ...elsewhere };
+      const merged = mergeTickets(agreed, both, remote, NOW);
+      expect(shape(merged)).toEqual(want);
+      expect(merged?.cancelled).toEqual(both.cancelled);
+      if (!elsewhere) expect(merged).toEqual(both);
+    });
   });
 
   it("a new ticket after a close carries none of the old visit's facts", () => {

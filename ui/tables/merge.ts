@@ -25,10 +25,10 @@ function orderedSince(base: Ticket | null, side: Ticket): TicketLine[] {
   return out;
 }
 
-function quantityMoved(base: Ticket | null, side: Ticket | null): boolean {
+function quantityRaised(base: Ticket | null, side: Ticket | null): boolean {
   if (!base || !side) return false;
   const before = new Map(base.lines.map((line) => [line.id, line.qty]));
-  return side.lines.some((line) => before.has(line.id) && before.get(line.id) !== line.qty);
+  return side.lines.some((line) => line.qty > (before.get(line.id) ?? Infinity));
 }
 
 function mergeLine(base: TicketLine | undefined, local: TicketLine | undefined, remote: TicketLine | undefined) {
@@ -36,6 +36,9 @@ function mergeLine(base: TicketLine | undefined, local: TicketLine | undefined, 
   if (sameSlot(remote, base)) return local;
   if (!local || !remote) return undefined; // changed on one side, deleted on the other
   if (!base) return local;
+  // The same change on both sides is one change, unless it raised the quantity: then
+  // each device ordered the units.
+  if (sameLine(local, remote) && local.qty <= base.qty) return local;
   // Both changed the line: local's version, with the quantity changes of both sides.
   const qty = base.qty + (local.qty - base.qty) + (remote.qty - base.qty);
   return qty >= 1 ? { ...local, qty } : undefined;
@@ -58,9 +61,10 @@ export function mergeTickets(
 ): Ticket | null {
   if (sameTicket(local, base)) return remote;
   if (sameTicket(remote, base)) return local;
-  // Equal tickets are one change only when no quantity moved: two devices that each
-  // raised a line by the same units ordered both times.
-  if (sameTicket(local, remote) && !quantityMoved(base, local)) return local;
+  // Equal tickets are one change unless a quantity was raised: two devices that each
+  // raised a line by the same units ordered both times. The same units taken off on
+  // both (with the same cancellation) are taken off once.
+  if (sameTicket(local, remote) && !quantityRaised(base, local)) return local;
   // Closed elsewhere: what was ordered here since base becomes a new ticket.
   if (!remote) return makeTicket(orderedSince(base, local!), now);
   // Closed here: what was ordered elsewhere since base stays on the table.

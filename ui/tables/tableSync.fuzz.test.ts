@@ -9,7 +9,7 @@ import { TableSyncStore } from "./tableSync";
 
 const SEEDS = Number(process.env.VELMOR_FUZZ_SEEDS ?? 50);
 
-async function runSeed(seed: number, loseAnswers: boolean): Promise<void> {
+async function runSeed(seed: number, loseAnswers: boolean, twins = false): Promise<void> {
   const server = new TestTableServer();
   const devices = [0, 1, 2].map((i) => {
     const env = new TestDevice(server);
@@ -21,7 +21,7 @@ async function runSeed(seed: number, loseAnswers: boolean): Promise<void> {
   await runConvergenceSeed(seed, loseAnswers, devices, () => ({
     tickets: Object.fromEntries([...server.rows].map(([id, row]) => [id, row.ticket])),
     zones: server.layout.zones,
-  }));
+  }), twins);
 }
 
 describe("table sync convergence", () => {
@@ -41,4 +41,10 @@ describe("table sync convergence", () => {
   it("devices whose answers get lost converge and lose no ordered unit", async () => {
     await runSeeds(SEEDS, (seed) => runSeed(seed, true));
   }, 120_000);
+
+  // Two waiters reacting to one guest: the same raise, unit taken off, deletion or note.
+  it("devices that make the same change at once converge, and a unit taken off on both goes once", async () => {
+    await runSeeds(SEEDS, (seed) => runSeed(seed, false, true));
+    await runSeeds(SEEDS, (seed) => runSeed(seed, true, true));
+  }, 240_000);
 });

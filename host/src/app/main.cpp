@@ -67,6 +67,19 @@ void quit_on_signals(QApplication& app) {
 }
 #endif
 
+#ifdef Q_OS_UNIX
+// Chromium will not start its sandbox as root, and the web view then stops the whole
+// program. Root is only for trying the program out (a restaurant's computer runs it as
+// a user), so there the sandbox goes, with a warning.
+void allow_root_without_sandbox() {
+  if (::geteuid() != 0 || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) return;
+  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  std::fprintf(stderr,
+               "Uyarı: root olarak çalışıyor; web görünümünün korumalı alanı (sandbox) kapatıldı. "
+               "Programı günlük kullanımda normal bir kullanıcıyla çalıştırın.\n");
+}
+#endif
+
 int run(int argc, char** argv) {
   velmor::register_app_scheme();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -103,6 +116,9 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef Q_OS_UNIX
+  allow_root_without_sandbox();
+#endif
   try {
     return run(argc, argv);
   } catch (const std::exception& e) {

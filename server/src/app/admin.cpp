@@ -7,6 +7,7 @@
 #include "catalog/demo_catalog.h"
 #include "packages/platform_stand_in.h"
 #include "staff/staff_pins.h"
+#include "tables/demo_tables.h"
 
 namespace velmor::app {
 
@@ -78,6 +79,7 @@ DemoResult seed_demo(db::Database& db, const std::string& owner_email_in, const 
     if (find_user_by_email(tx, waiter_email)) throw AdminError("Demo garson hesabı zaten var: " + waiter_email);
     auto restaurant = create_restaurant(tx, "Demo Restoran", "", "İstanbul", "Kadıköy", now);
     catalog::seed_demo_catalog(tx, restaurant.id, now);
+    tables::seed_demo_tables(tx, restaurant.id, now);
     auto b1 = create_branch(tx, restaurant.id, "Merkez Şube", 0, now);
     create_branch(tx, restaurant.id, "Moda Şube", 1, now);
     auto owner = create_user(tx, owner_email, "Demo Yönetici", owner_hash, now);

@@ -35,8 +35,9 @@ const std::map<std::string, std::string>& command_help() {
       {"seed-demo",
        "velmor-server seed-demo [--demo-email E-POSTA]\n"
        "  Demo işletmesini yalnızca ilk çalıştırmada kurar: 'Demo Restoran' (beş haneli kod, İstanbul/Kadıköy),\n"
-       "  iki şube, yönetici owner@demo.velmor ve garson garson@demo.velmor (VELMOR_DEMO_EMAIL verilirse\n"
-       "  yönetici o adres, garson ad+garson@alan). Şifre VELMOR_DEMO_PASSWORD'dan alınır; yoksa her hesap\n"
+       "  iki şube, demo menü, Salon ve Bahçe'de on iki masa (birkaçında açık adisyon), yönetici\n"
+       "  owner@demo.velmor ve garson garson@demo.velmor (VELMOR_DEMO_EMAIL verilirse yönetici o adres,\n"
+       "  garson ad+garson@alan). Şifre VELMOR_DEMO_PASSWORD'dan alınır; yoksa her hesap\n"
        "  için üretilir ve yalnızca bir kez yazılır.\n"},
       {"recovery-link",
        "velmor-server recovery-link E-POSTA [--public-url URL]\n"

@@ -3,6 +3,7 @@
 
 #include <limits>
 
+#include "catalog/catalog_check.h"
 #include "catalog/catalog_store.h"
 #include "catalog/count_stock_edit.h"
 
@@ -50,9 +51,7 @@ Response put_catalog(app::Services& s, RequestContext& ctx) {
                    revision->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))) {
     throw HttpError(Status::bad_request, kInvalidCatalog);
   }
-  for (const auto& category : *categories) {
-    if (!category.is_object()) throw HttpError(Status::bad_request, kInvalidCatalog);
-  }
+  if (auto refusal = catalog_refusal(*categories)) throw HttpError(Status::bad_request, *refusal);
   auto to_store = ctx.acts_as_owner() ? categories->dump() : count_stock_save(s.db, ctx.restaurant_id(), base, *categories);
   auto outcome = save_catalog(s.db, ctx.restaurant_id(), base, to_store, s.now());
   if (!outcome.saved) return catalog_answer(Status::conflict, outcome.current);

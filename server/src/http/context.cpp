@@ -1,8 +1,13 @@
 #include "http/context.h"
 
 #include "http/json_body.h"
+#include "http/ids.h"
 
 namespace velmor::http {
+
+namespace {
+constexpr std::size_t kMaxPathIdChars = 200;
+}  // namespace
 
 const Scope& RequestContext::scope() const {
   if (!principal || !principal->scope) throw HttpError(Status::forbidden, "Önce bir işletme seçin.");
@@ -20,7 +25,10 @@ json RequestContext::json_body() const {
 
 std::string RequestContext::param(const std::string& name) const {
   auto it = params.find(name);
-  return it == params.end() ? std::string() : it->second;
+  if (it == params.end()) return std::string();
+  // Every path parameter is an id; a decoded NUL or control character never is one.
+  if (!is_id(it->second, kMaxPathIdChars)) throw HttpError(Status::bad_request, "Geçersiz kimlik.");
+  return it->second;
 }
 
 }  // namespace velmor::http

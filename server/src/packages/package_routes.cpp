@@ -1,4 +1,5 @@
 #include "packages/package_routes.h"
+#include "http/ids.h"
 #include "http/json_body.h"
 #include "http/text.h"
 
@@ -22,7 +23,7 @@ using ojson = nlohmann::ordered_json;
 namespace {
 
 constexpr std::size_t kOrderBodyLimit = 2 * 1024 * 1024;
-constexpr std::size_t kMaxIdBytes = 80 * 4;
+constexpr std::size_t kMaxIdChars = 80;
 constexpr std::size_t kMaxNumberBytes = 40 * 4;
 // Milliseconds a JavaScript date can hold on either side of 1970.
 constexpr double kMaxTime = 8.64e15;
@@ -90,18 +91,25 @@ Response post_package(app::Services& s, RequestContext& ctx) {
   auto order_it = body.find("order");
   if (order_it == body.end() || !order_it->is_object()) throw HttpError(Status::bad_request, kInvalidOrder);
   ojson order = *order_it;
-  auto id = text_field(order, "id", kMaxIdBytes);
+  auto id = text_field(order, "id", kMaxIdChars * 4);
   auto number = text_field(order, "orderNumber", kMaxNumberBytes);
   auto date_it = order.find("orderDate");
   const double date = date_it != order.end() && date_it->is_number() ? date_it->get<double>() : NAN;
-  if (!id || id->rfind("sample-", 0) == 0 || !number || !std::isfinite(date) || std::fabs(date) > kMaxTime) {
+  if (!id || !http::is_id(*id, kMaxIdChars) || id->rfind("sample-", 0) == 0 || !number || !std::isfinite(date) ||
+      std::fabs(date) > kMaxTime) {
     throw HttpError(Status::bad_request, kInvalidOrder);
   }
   // The record's id is the trimmed one the interface reads back.
   order["id"] = *id;
   order["packageId"] = *id;
-  // An order uploaded from an old device list keeps the stage it had reached.
-  int status = status_field(order, "status", 0, 5).value_or(0);
+  // An order uploaded from an old device list keeps the stage it had reached; one it
+  // could not have reached is refused rather than quietly made new.
+  int status = 0;
+  if (auto given = order.find("status"); given != order.end() && !given->is_null()) {
+    auto known = status_field(order, "status", 0, 5);
+    if (!known) throw HttpError(Status::bad_request, kInvalidStatus);
+    status = *known;
+  }
   auto created = create_order(s.db, ctx.restaurant_id(), *id, static_cast<std::int64_t>(date), status,
                               order.dump(), s.now());
   if (created.created) {

@@ -4,6 +4,7 @@
 #include <limits>
 #include <set>
 
+#include "http/ids.h"
 #include "http/json_body.h"
 #include "http/text.h"
 #include "packages/iso_time.h"
@@ -55,6 +56,13 @@ std::optional<std::string> text(const ojson& o, const char* key, std::size_t max
   if (it == o.end() || !it->is_string()) return std::nullopt;
   auto value = trimmed(it->get<std::string>());
   if (value.empty() || utf8_length(value) > max_chars) return std::nullopt;
+  return value;
+}
+
+// An id field: a text as above that holds no control character.
+std::optional<std::string> id_field(const ojson& o, const char* key) {
+  auto value = text(o, key, kMaxIdChars);
+  if (!value || !http::is_plain_text(*value)) return std::nullopt;
   return value;
 }
 
@@ -112,7 +120,7 @@ Response jobs_response(const std::vector<Job>& jobs) {
 Response put_device(app::Services& s, RequestContext& ctx) {
   auto body = http::parse_json_object(ctx.request.body(), kMaxDepth, kInvalidDevice);
   Registration r;
-  auto device_id = text(body, "deviceId", kMaxIdChars);
+  auto device_id = id_field(body, "deviceId");
   auto name = text(body, "name", kMaxNameChars);
   auto list = body.find("printers");
   if (!device_id || !name || list == body.end() || !list->is_array() || list->size() > kMaxPrinters) {
@@ -130,7 +138,7 @@ Response put_device(app::Services& s, RequestContext& ctx) {
   std::set<std::string> seen;
   for (const auto& p : *list) {
     if (!p.is_object()) throw HttpError(Status::bad_request, kInvalidDevice);
-    auto id = text(p, "id", kMaxIdChars);
+    auto id = id_field(p, "id");
     auto printer_name = p.find("name");
     auto role = p.find("role");
     if (!id || printer_name == p.end() || !printer_name->is_string() ||
@@ -176,8 +184,8 @@ Response put_routing(app::Services& s, RequestContext& ctx) {
     if (!list->is_array() || list->size() > kMaxTargets) throw HttpError(Status::bad_request, kInvalidRouting);
     for (const auto& t : *list) {
       if (!t.is_object()) throw HttpError(Status::bad_request, kInvalidRouting);
-      auto device = text(t, "deviceId", kMaxIdChars);
-      auto printer = text(t, "printerId", kMaxIdChars);
+      auto device = id_field(t, "deviceId");
+      auto printer = id_field(t, "printerId");
       if (!device || !printer) throw HttpError(Status::bad_request, kInvalidRouting);
       Target target{*device, *printer};
       auto& targets = routing.targets[e];
@@ -205,7 +213,7 @@ bool valid_sheet(const ojson& sheet) {
 Response post_job(app::Services& s, RequestContext& ctx) {
   auto body = http::parse_json_object(ctx.request.body(), kMaxDepth, kInvalidJob);
   auto event = body.find("event");
-  auto key = text(body, "eventKey", kMaxIdChars);
+  auto key = id_field(body, "eventKey");
   auto payload = body.find("payload");
   // "package" jobs come only from the server itself, with the stored order.
   if (event == body.end() || (*event != "tableOrder" && *event != "bill") || !key || payload == body.end() ||
@@ -227,7 +235,7 @@ Response post_job(app::Services& s, RequestContext& ctx) {
 
 Response post_claim(app::Services& s, RequestContext& ctx) {
   auto body = http::parse_json_object(ctx.request.body(), kMaxDepth, kInvalidClaim);
-  auto device_id = text(body, "deviceId", kMaxIdChars);
+  auto device_id = id_field(body, "deviceId");
   if (!device_id) throw HttpError(Status::bad_request, kInvalidClaim);
   auto jobs = claim(s.db, ctx.restaurant_id(), *device_id, s.now());
   if (!jobs.empty()) s.signal_change(ctx.restaurant_id(), "print");

@@ -1,10 +1,12 @@
 #include "tables/table_routes.h"
+#include "http/ids.h"
 #include "http/json_body.h"
+#include "http/money.h"
 
-#include <cmath>
 #include <limits>
 #include <set>
 
+#include "packages/iso_time.h"
 #include "tables/table_store.h"
 
 namespace velmor::tables {
@@ -29,16 +31,16 @@ constexpr std::size_t kMaxLines = 1000;
 constexpr std::size_t kMaxCancelled = 200;
 constexpr std::size_t kMaxId = 100;
 constexpr std::size_t kMaxName = 200;
+// Units on one line, and guests at one table: anything above is damaged input.
+constexpr std::uint64_t kMaxQuantity = 999;
+constexpr std::uint64_t kMaxGuests = 999;
 // Tickets and layouts nest four levels; anything far deeper is not one of them.
 constexpr int kMaxDepth = 16;
 
 const char* const kInvalidLayout = "Geçersiz masa düzeni.";
 const char* const kInvalidChanges = "Geçersiz adisyon değişikliği.";
 
-bool is_id(const ojson& value) {
-  return value.is_string() && !value.get_ref<const std::string&>().empty() &&
-         value.get_ref<const std::string&>().size() <= kMaxId;
-}
+bool is_id(const ojson& value) { return value.is_string() && http::is_id(value.get_ref<const std::string&>(), kMaxId); }
 
 bool is_name(const ojson& value) {
   return value.is_string() && value.get_ref<const std::string&>().size() <= kMaxName * 4;  // UTF-8 bytes
@@ -56,7 +58,19 @@ bool optional(const ojson& object, const char* key, bool (*test)(const ojson&)) 
 
 bool is_string(const ojson& value) { return value.is_string(); }
 bool is_bool(const ojson& value) { return value.is_boolean(); }
-bool is_finite(const ojson& value) { return value.is_number() && std::isfinite(value.get<double>()); }
+bool is_price(const ojson& value) { return http::is_lira(value, true); }
+bool is_amount(const ojson& value) { return http::is_lira(value); }
+bool is_time(const ojson& value) {
+  return value.is_string() && packages::parse_iso_time(value.get_ref<const std::string&>()).has_value();
+}
+
+// A JSON integer in min … max (min >= 0); parsed non-negative integers are unsigned.
+bool is_whole(const ojson& value, std::uint64_t min, std::uint64_t max) {
+  if (value.is_number_unsigned()) return value.get<std::uint64_t>() >= min && value.get<std::uint64_t>() <= max;
+  return false;
+}
+bool is_quantity(const ojson& value) { return is_whole(value, 1, kMaxQuantity); }
+bool is_guests(const ojson& value) { return is_whole(value, 1, kMaxGuests); }
 
 // A non-negative revision that fits the database column.
 std::optional<std::int64_t> read_revision(const ojson& value) {
@@ -67,11 +81,6 @@ std::optional<std::int64_t> read_revision(const ojson& value) {
   }
   if (value.is_number_integer() && value.get<std::int64_t>() >= 0) return value.get<std::int64_t>();
   return std::nullopt;
-}
-
-bool is_quantity(const ojson& value) {
-  if (value.is_number_integer() || value.is_number_unsigned()) return value.get<double>() >= 1;
-  return false;
 }
 
 bool valid_zones(const ojson& zones) {
@@ -92,12 +101,12 @@ bool valid_zones(const ojson& zones) {
 
 bool valid_line(const ojson& line) {
   return line.is_object() && has(line, "id", is_id) && has(line, "productId", is_string) &&
-         has(line, "name", is_string) && has(line, "unitPrice", is_finite) && has(line, "qty", is_quantity);
+         has(line, "name", is_string) && has(line, "unitPrice", is_price) && has(line, "qty", is_quantity);
 }
 
 bool valid_cancel(const ojson& record) {
   return record.is_object() && has(record, "id", is_id) && has(record, "name", is_string) &&
-         has(record, "qty", is_quantity) && has(record, "unitPrice", is_finite);
+         has(record, "qty", is_quantity) && has(record, "unitPrice", is_amount);
 }
 
 bool valid_ticket(const ojson& ticket) {
@@ -115,8 +124,8 @@ bool valid_ticket(const ojson& ticket) {
       if (!valid_cancel(record)) return false;
     }
   }
-  return optional(ticket, "openedAt", is_string) && optional(ticket, "openedBy", is_string) &&
-         optional(ticket, "guests", is_finite) && optional(ticket, "discount", is_finite) &&
+  return optional(ticket, "openedAt", is_time) && optional(ticket, "openedBy", is_string) &&
+         optional(ticket, "guests", is_guests) && optional(ticket, "discount", is_amount) &&
          optional(ticket, "billRequested", is_bool);
 }
 

@@ -1,5 +1,7 @@
 #include "tables/table_store.h"
 
+#include <stdexcept>
+
 namespace velmor::tables {
 
 namespace {
@@ -25,6 +27,53 @@ db::Param optional_param(const std::optional<std::string>& text) {
   return text ? db::Param(*text) : db::Param(nullptr);
 }
 
+LayoutOutcome save_layout_in(db::Tx& tx, const std::string& restaurant_id, std::int64_t base_revision,
+                             const std::string& zones_json, std::int64_t now) {
+  // The revision test sits in the write itself, so two saves on one base cannot both win.
+  std::int64_t changed = 0;
+  if (base_revision == 0) {
+    changed = tx.exec(
+        "INSERT INTO table_layouts (restaurant_id, revision, zones, updated_at) VALUES ($1, 1, $2, $3) "
+        "ON CONFLICT (restaurant_id) DO NOTHING",
+        {restaurant_id, zones_json, now});
+  } else {
+    changed = tx.exec(
+        "UPDATE table_layouts SET revision = revision + 1, zones = $3, updated_at = $4 "
+        "WHERE restaurant_id = $1 AND revision = $2",
+        {restaurant_id, base_revision, zones_json, now});
+  }
+  if (changed == 1) return {true, {base_revision + 1, zones_json}};
+  return {false, load_layout(tx, restaurant_id)};
+}
+
+// Writes each change whose base revision matches into applied; gives the tables whose did not.
+std::vector<std::string> write_changes(db::Tx& tx, const std::string& restaurant_id,
+                                       const std::vector<TicketChange>& changes, std::int64_t now,
+                                       std::vector<TicketCopy>& applied) {
+  std::vector<std::string> stale;
+  for (const auto& change : changes) {
+    std::int64_t changed = 0;
+    if (change.base_revision == 0) {
+      changed = tx.exec(
+          "INSERT INTO table_tickets (restaurant_id, table_id, revision, ticket, write_id, updated_at) "
+          "VALUES ($1, $2, 1, $3, $4, $5) ON CONFLICT (restaurant_id, table_id) DO NOTHING",
+          {restaurant_id, change.table_id, optional_param(change.ticket_json), optional_param(change.write_id), now});
+    } else {
+      changed = tx.exec(
+          "UPDATE table_tickets SET revision = revision + 1, ticket = $4, write_id = $5, updated_at = $6 "
+          "WHERE restaurant_id = $1 AND table_id = $2 AND revision = $3",
+          {restaurant_id, change.table_id, change.base_revision, optional_param(change.ticket_json),
+           optional_param(change.write_id), now});
+    }
+    if (changed == 1) {
+      applied.push_back({change.table_id, change.base_revision + 1, change.ticket_json, change.write_id});
+    } else {
+      stale.push_back(change.table_id);
+    }
+  }
+  return stale;
+}
+
 }  // namespace
 
 TablesCopy load_tables(db::Database& db, const std::string& restaurant_id) {
@@ -45,26 +94,7 @@ TablesCopy load_tables(db::Database& db, const std::string& restaurant_id) {
 LayoutOutcome save_layout(db::Database& db, const std::string& restaurant_id, std::int64_t base_revision,
                           const std::string& zones_json, std::int64_t now) {
   LayoutOutcome out;
-  db.transact([&](db::Tx& tx) {
-    // The revision test sits in the write itself, so two saves on one base cannot both win.
-    std::int64_t changed = 0;
-    if (base_revision == 0) {
-      changed = tx.exec(
-          "INSERT INTO table_layouts (restaurant_id, revision, zones, updated_at) VALUES ($1, 1, $2, $3) "
-          "ON CONFLICT (restaurant_id) DO NOTHING",
-          {restaurant_id, zones_json, now});
-    } else {
-      changed = tx.exec(
-          "UPDATE table_layouts SET revision = revision + 1, zones = $3, updated_at = $4 "
-          "WHERE restaurant_id = $1 AND revision = $2",
-          {restaurant_id, base_revision, zones_json, now});
-    }
-    if (changed == 1) {
-      out = {true, {base_revision + 1, zones_json}};
-    } else {
-      out = {false, load_layout(tx, restaurant_id)};
-    }
-  });
+  db.transact([&](db::Tx& tx) { out = save_layout_in(tx, restaurant_id, base_revision, zones_json, now); });
   return out;
 }
 
@@ -74,27 +104,7 @@ TicketsOutcome apply_ticket_changes(db::Database& db, const std::string& restaur
   std::vector<std::string> stale;
   try {
     db.transact([&](db::Tx& tx) {
-      for (const auto& change : changes) {
-        std::int64_t changed = 0;
-        if (change.base_revision == 0) {
-          changed = tx.exec(
-              "INSERT INTO table_tickets (restaurant_id, table_id, revision, ticket, write_id, updated_at) "
-              "VALUES ($1, $2, 1, $3, $4, $5) ON CONFLICT (restaurant_id, table_id) DO NOTHING",
-              {restaurant_id, change.table_id, optional_param(change.ticket_json), optional_param(change.write_id),
-               now});
-        } else {
-          changed = tx.exec(
-              "UPDATE table_tickets SET revision = revision + 1, ticket = $4, write_id = $5, updated_at = $6 "
-              "WHERE restaurant_id = $1 AND table_id = $2 AND revision = $3",
-              {restaurant_id, change.table_id, change.base_revision, optional_param(change.ticket_json),
-               optional_param(change.write_id), now});
-        }
-        if (changed == 1) {
-          out.applied.push_back({change.table_id, change.base_revision + 1, change.ticket_json, change.write_id});
-        } else {
-          stale.push_back(change.table_id);
-        }
-      }
+      stale = write_changes(tx, restaurant_id, changes, now, out.applied);
       if (!stale.empty()) throw RollBack{};
     });
   } catch (const RollBack&) {
@@ -104,6 +114,15 @@ TicketsOutcome apply_ticket_changes(db::Database& db, const std::string& restaur
     });
   }
   return out;
+}
+
+void store_first_tables(db::Tx& tx, const std::string& restaurant_id, const std::string& zones_json,
+                        const std::vector<TicketChange>& tickets, std::int64_t now) {
+  std::vector<TicketCopy> applied;
+  if (!save_layout_in(tx, restaurant_id, 0, zones_json, now).saved ||
+      !write_changes(tx, restaurant_id, tickets, now, applied).empty()) {
+    throw std::runtime_error("the restaurant already has tables");
+  }
 }
 
 }  // namespace velmor::tables

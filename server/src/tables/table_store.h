@@ -57,4 +57,9 @@ struct TicketsOutcome {
 TicketsOutcome apply_ticket_changes(db::Database& db, const std::string& restaurant_id,
                                     const std::vector<TicketChange>& changes, std::int64_t now);
 
+// A new restaurant's first layout and tickets (every change on base revision 0), inside
+// the transaction that makes the restaurant; throws when it already has either.
+void store_first_tables(db::Tx& tx, const std::string& restaurant_id, const std::string& zones_json,
+                        const std::vector<TicketChange>& tickets, std::int64_t now);
+
 }  // namespace velmor::tables

@@ -74,6 +74,52 @@ describe("StaffPinLock", () => {
     expect(onBack).toHaveBeenCalled();
   });
 
+  describe("on a keyboard", () => {
+    const key = (init: KeyboardEventInit) => fireEvent.keyDown(window, init);
+
+    it("digits of the top row and the numpad, Backspace and Escape work the keypad", async () => {
+      const calls = routeFetch({ "POST /auth/business/staff/unlock": { status: 200, body: waiter } });
+      const onUnlock = vi.fn();
+      const onBack = vi.fn();
+      render(<StaffPinLock restaurantId="r1" onBack={onBack} onUnlock={onUnlock} />);
+      key({ key: "9", code: "Digit9" });
+      key({ key: "8", code: "Numpad8" });
+      expect(screen.getByLabelText("2 hane girildi")).toBeTruthy();
+      // Escape clears what was typed and leaves the screen alone.
+      key({ key: "Escape", code: "Escape" });
+      expect(screen.getByLabelText("0 hane girildi")).toBeTruthy();
+      expect(onBack).not.toHaveBeenCalled();
+      key({ key: "1", code: "Digit1" });
+      key({ key: "x", code: "KeyX" });
+      key({ key: "2", code: "Digit2", ctrlKey: true });
+      key({ key: "End", code: "Numpad1" }); // the numpad without Num Lock
+      key({ key: "Backspace", code: "Backspace" });
+      key({ key: "3", code: "Digit3" });
+      key({ key: "4", code: "Numpad4" });
+      key({ key: "5", code: "Digit5" });
+      await vi.waitFor(() => expect(onUnlock).toHaveBeenCalledWith(waiter));
+      expect(calls.filter((c) => c.route === "POST /auth/business/staff/unlock").map((c) => JSON.parse(String(c.init.body)))).toEqual([
+        { pin: "1345" },
+      ]);
+    });
+
+    it("a wrong PIN's message is cleared by the next key; typing in a field is left to the field", async () => {
+      routeFetch({ "POST /auth/business/staff/unlock": { status: 400, body: { message: "Pin hatalı." } } });
+      render(
+        <>
+          <input aria-label="Not" />
+          <StaffPinLock restaurantId="r1" onBack={() => {}} onUnlock={() => {}} />
+        </>,
+      );
+      for (const d of "1234") key({ key: d, code: `Digit${d}` });
+      expect(await screen.findByText("Pin hatalı.")).toBeTruthy();
+      key({ key: "Escape", code: "Escape" });
+      expect(screen.queryByText("Pin hatalı.")).toBeNull();
+      fireEvent.keyDown(screen.getByLabelText("Not"), { key: "7", code: "Digit7" });
+      expect(screen.getByLabelText("0 hane girildi")).toBeTruthy();
+    });
+  });
+
   it.each([
     { w: 1000, h: 2000, expected: (1000 * 0.92) / 360 },
     { w: 1920, h: 600, expected: (600 * 0.92) / 560 },

@@ -26,6 +26,22 @@ const KEYS = ["1", "2", "3", "4", "5", "6", "7", "8", "9"];
 const CARD_WIDTH = 360;
 const CARD_HEIGHT = 560;
 
+/** The keypad key a keyboard press stands for: a digit (top row or numpad), "erase" or "clear". */
+export function padKey(event: Pick<KeyboardEvent, "key" | "code" | "ctrlKey" | "altKey" | "metaKey">): string | null {
+  if (event.ctrlKey || event.altKey || event.metaKey) return null;
+  if (/^[0-9]$/.test(event.key)) return event.key;
+  // The numpad without Num Lock still means its digits here.
+  const numpad = /^Numpad([0-9])$/.exec(event.code);
+  if (numpad) return numpad[1];
+  if (event.key === "Backspace") return "erase";
+  if (event.key === "Escape") return "clear";
+  return null;
+}
+
+function isTyping(target: EventTarget | null): boolean {
+  return target instanceof HTMLElement && (target.isContentEditable || ["INPUT", "TEXTAREA", "SELECT"].includes(target.tagName));
+}
+
 /** Scale of the keypad card: at most 92 % of the area, 80 % when it is narrower than 700 pixels. */
 export function keypadScale(width: number, height: number): number {
   if (width <= 0 || height <= 0) return 1;
@@ -103,6 +119,31 @@ export function StaffPinLock({
     if (busy.current) return;
     setDigits((d) => d.slice(0, -1));
   };
+
+  const clear = () => {
+    setError("");
+    if (busy.current) return;
+    setDigits("");
+  };
+
+  // The keyboard works the keypad on a desktop. Escape only clears: the back key leaves
+  // the screen (or logs the waiter out), which a stray key press must not do.
+  const keyActions = useRef({ press, erase, clear });
+  keyActions.current = { press, erase, clear };
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.defaultPrevented || isTyping(event.target)) return;
+      const key = padKey(event);
+      if (key === null) return;
+      event.preventDefault();
+      const actions = keyActions.current;
+      if (key === "erase") actions.erase();
+      else if (key === "clear") actions.clear();
+      else actions.press(key);
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, []);
 
   return (
     <div ref={area} className={`vp-pinlock${showBackground ? " vp-pinlock-picture" : ""}`}>
