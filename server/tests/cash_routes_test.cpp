@@ -29,6 +29,12 @@ protected:
     return working_client("kasiyer@demo.velmor", port());
   }
 
+  // Moves the clock on; the device renews its login as the interface does after a 401.
+  void later(Client& c, std::int64_t ms) {
+    advance_ms(ms);
+    ASSERT_EQ(c.post("/auth/business/refresh").status, 200);
+  }
+
   json history(Client& c, const std::string& from = kToday, const std::string& to = kToday) {
     auto a = c.get(kCash + "/history?from=" + from + "&to=" + to);
     EXPECT_EQ(a.status, 200) << a.body;
@@ -115,7 +121,7 @@ TEST_P(CashRoutes, ADayAtTheDrawerFromOpeningToHistory) {
   // The receipt code the payment screen shows: the id's last six characters.
   EXPECT_EQ(l["entries"][3]["description"], "Bahçe 1 · BC1234");
 
-  advance_ms(kHour);
+  later(c, kHour);
   auto refused = close_cash(c, "335.00");
   EXPECT_EQ(refused.status, 400);
   EXPECT_EQ(message(refused), "Kasa farkı var, açıklama zorunlu.");
@@ -275,7 +281,8 @@ TEST_P(CashRoutes, AMovementRacingACloseIsInTheClosedFiguresOrRefused) {
       }
     }
     json closed;
-    for (const auto& s : history(c)["sessions"])
+    const json h = history(c);
+    for (const auto& s : h["sessions"])
       if (s["id"] == session_of(opened)["id"]) closed = s;
     EXPECT_EQ(closed["expectedMinor"], 10000 + 100 * booked);
     EXPECT_EQ(closed["differenceMinor"], -100 * booked);
@@ -482,9 +489,9 @@ TEST_P(CashRoutes, LateReplaysLandInTheSessionThatHeldTheDrawer) {
   // S1 from 08:00 to 10:00, S2 from 10:30.
   auto first = open_cash(c, "100");
   const std::string s1 = session_of(first)["id"];
-  advance_ms(2 * kHour);
+  later(c, 2 * kHour);
   ASSERT_EQ(close_cash(c, "140", "sayım").status, 200);
-  advance_ms(kHour / 2);
+  later(c, kHour / 2);
   auto second = open_cash(c, "50");
   const std::string s2 = session_of(second)["id"];
 
@@ -532,7 +539,7 @@ TEST_P(CashRoutes, LateReplaysLandInTheSessionThatHeldTheDrawer) {
 TEST_P(CashRoutes, WarningsFollowTheNotificationSettings) {
   Client c = working_client(demo_.owner.email, port());
   ASSERT_EQ(open_cash(c, "100").status, 200);
-  advance_ms(16 * kHour);
+  later(c, 16 * kHour);
   EXPECT_EQ(c.get(kCash).body_json()["alerts"], json::array());
   advance_ms(1);
   EXPECT_EQ(c.get(kCash).body_json()["alerts"], json::array({"Kasa 16 saatten uzun süredir açık."}));
@@ -546,7 +553,7 @@ TEST_P(CashRoutes, WarningsFollowTheNotificationSettings) {
               s["notifications"]["longOpenAlert"] = false;
             }).status, 200);
   ASSERT_EQ(open_cash(c, "100").status, 200);
-  advance_ms(200 * kHour);
+  later(c, 200 * kHour);
   EXPECT_EQ(c.get(kCash).body_json()["alerts"], json::array());
   auto shortage = close_cash(c, "0", "eksik");
   EXPECT_EQ(shortage.status, 200);

@@ -161,7 +161,8 @@ ojson settings_answer(const StoredSettings& stored, const Names& n, const std::s
                {"branchName", n.branch},
                {"openSession", stored.open_session},
                {"roles", std::move(roles)}};
-  for (auto& [key, value] : settings_json(stored.settings).items()) out[key] = value;
+  const ojson parts = settings_json(stored.settings);
+  for (const auto& [key, value] : parts.items()) out[key] = value;
   return out;
 }
 
