@@ -381,9 +381,11 @@ TEST_P(CashRoutes, EachBranchHasItsOwnDrawerAndOtherRestaurantsSeeNone) {
 
   Client other = working_client(kOtherOwner, port());
   EXPECT_EQ(other.get(kCash).body_json()["session"], nullptr);
-  auto foreign = other.get(kCash + "/ledger?sessionId=" + session_id);
-  EXPECT_EQ(foreign.status, 404);
-  EXPECT_EQ(message(foreign), "Kasa oturumu bulunamadı.");
+  for (const std::string& id : {session_id, std::string("%FF%FE"), std::string(101, 'a')}) {
+    auto foreign = other.get(kCash + "/ledger?sessionId=" + id);
+    EXPECT_EQ(foreign.status, 404) << id;
+    EXPECT_EQ(message(foreign), "Kasa oturumu bulunamadı.") << id;
+  }
   // Request ids are keys within one restaurant: the same id elsewhere is another operation.
   const std::string id = new_id();
   ASSERT_EQ(move_cash(merkez, "IN", "7", "bozuk para", id).status, 200);

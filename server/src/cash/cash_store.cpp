@@ -1,6 +1,7 @@
 #include "cash/cash_store.h"
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <map>
 
@@ -432,6 +433,12 @@ Ledger ledger(db::Database& db, const Drawer& d, const Actor& actor, const std::
     auto open = open_session_row(tx, d);
     if (session_id && (!open || open->id != *session_id)) {
       require(stored_settings(tx, d).settings, "viewHistory", actor);
+      // Session ids are UUIDs; anything else (bytes the database would refuse) is none of ours.
+      if (session_id->size() > 64 || !std::all_of(session_id->begin(), session_id->end(), [](unsigned char c) {
+            return std::isalnum(c) || c == '-';
+          })) {
+        throw HttpError(Status::not_found, kSessionNotFound);
+      }
       auto rows = tx.query("SELECT id FROM cash_sessions WHERE id = $1 AND restaurant_id = $2 AND branch_key = $3",
                            {*session_id, d.restaurant_id, d.branch_key});
       if (rows.empty()) throw HttpError(Status::not_found, kSessionNotFound);
