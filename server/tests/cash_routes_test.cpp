@@ -218,6 +218,10 @@ TEST_P(CashRoutes, ARepeatBooksNothingAndGetsTheFirstRunsWarnings) {
   EXPECT_EQ(message(clash), "Bu işlem numarası başka bir işlemde kullanıldı.");
   EXPECT_EQ(session_of(c.get(kCash))["salesMinor"], 0);
 
+  // Texts the database could not store are refused, not failed on.
+  EXPECT_EQ(move_cash(c, "IN", "1", std::string("a\0b", 3)).status, 400);
+  EXPECT_EQ(move_cash(c, "IN", "1", "bozuk para", std::string("id\0", 3)).status, 400);
+
   // A refusal keeps no key: the corrected request under the same id is booked.
   const std::string in_id = new_id();
   auto no_text = move_cash(c, "IN", "20", "   ", in_id);

@@ -58,11 +58,14 @@ Response answer(const ojson& body) {
 
 ojson body_of(const RequestContext& ctx) { return http::parse_json_object(ctx.request.body(), kMaxDepth, kInvalid); }
 
+// PostgreSQL stores no NUL character in text.
+bool storable(const std::string& text) { return text.find('\0') == std::string::npos; }
+
 Request request_of(const ojson& body, std::int64_t now) {
   Request r;
   auto id = body.find("requestId");
   if (id == body.end() || !id->is_string() || id->get<std::string>().empty() ||
-      http::utf8_length(id->get<std::string>()) > kMaxRequestIdChars) {
+      http::utf8_length(id->get<std::string>()) > kMaxRequestIdChars || !storable(id->get<std::string>())) {
     throw HttpError(Status::bad_request, kInvalidRequestId);
   }
   r.id = id->get<std::string>();
@@ -90,7 +93,7 @@ std::int64_t amount_of(const ojson& body, const char* key) {
 std::string text_of(const ojson& body, const char* key) {
   auto it = body.find(key);
   if (it == body.end() || it->is_null()) return "";
-  if (!it->is_string()) throw HttpError(Status::bad_request, kInvalid);
+  if (!it->is_string() || !storable(it->get<std::string>())) throw HttpError(Status::bad_request, kInvalid);
   auto text = http::trimmed(it->get<std::string>());
   if (http::utf8_length(text) > kMaxTextChars) throw HttpError(Status::bad_request, kTextTooLong);
   return text;
@@ -241,7 +244,9 @@ Response post_collect(app::Services& s, RequestContext& ctx) {
   auto record = body.find("sale");
   if (record != body.end() && record->is_object()) {
     auto name = record->find("tableName");
-    if (name != record->end() && name->is_string()) table = http::utf8_cut(http::trimmed(name->get<std::string>()), kMaxTableNameChars);
+    if (name != record->end() && name->is_string() && storable(name->get<std::string>())) {
+      table = http::utf8_cut(http::trimmed(name->get<std::string>()), kMaxTableNameChars);
+    }
   }
   sale.reference = (table.empty() ? "" : table + " · ") + receipt_code(request.id);
   const auto n = names(s, ctx);
