@@ -278,6 +278,8 @@ TEST_P(CashRoutes, AMovementRacingACloseIsInTheClosedFiguresOrRefused) {
       if (i == 3) continue;
       if (answers[i].status == 200) {
         ++booked;
+        // Booked before the close, never into a session that was closing meanwhile.
+        EXPECT_EQ(session_of(answers[i])["id"], session_of(opened)["id"]) << answers[i].body;
       } else {
         EXPECT_EQ(answers[i].status, 409) << answers[i].body;
         EXPECT_EQ(message(answers[i]), kClosedText);
