@@ -4,6 +4,8 @@
 import { scopeTasks, shellTasks } from "../core/backgroundTasks";
 import { startAutoFlush } from "../core/outbox";
 import { PIN_SECTIONS, sectionViews, shellSources } from "../core/shell/sections";
+import { cashBaseTask, cashPrefetchTask } from "../cash/cashApi";
+import { CashOpsScreen } from "../cash/CashOpsScreen";
 import { catalogShellTask } from "../catalog/sync";
 import { printAgentShellTask } from "../printing/printAgent";
 import { PrinterSettingsPage } from "../printing/PrinterSettingsPage";
@@ -26,9 +28,11 @@ export function installFeatures(): void {
   Object.assign(sectionViews, {
     tracking: TableMapScreen,
     settings: SettingsMenu,
+    cashOps: CashOpsScreen,
   });
   Object.assign(PIN_SECTIONS, {
     tracking: "Masa Takibi",
+    cashOps: "Kasa İşlemleri",
   });
   Object.assign(settingsViews, {
     tables: LayoutEditorPage,
@@ -37,7 +41,7 @@ export function installFeatures(): void {
     users: UsersPage,
   });
 
-  scopeTasks.push({ where: "app", start: startAutoFlush });
+  scopeTasks.push({ where: "app", start: startAutoFlush }, cashBaseTask, cashPrefetchTask);
   shellTasks.push(catalogShellTask, tableSyncTask, printAgentShellTask, kitchenResendTask);
 
   shellSources.useTableChanges = (restaurantId) => useTablePendingCount(restaurantId).count;
