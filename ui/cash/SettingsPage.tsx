@@ -28,11 +28,13 @@ function Switch({ label, hint, checked, disabled, onChange }: { label: string; h
 
 function Field({ label, error, children }: { label: string; error?: string; children: ReactNode }) {
   return (
-    <label className="vp-cash-field">
-      {label}
-      {children}
+    <div className="vp-cash-field">
+      <label className="vp-cash-field">
+        {label}
+        {children}
+      </label>
       {error ? <small className="vp-cash-error">{error}</small> : null}
-    </label>
+    </div>
   );
 }
 
