@@ -1,6 +1,7 @@
 #include "app/routes.h"
 
 #include "auth/session_routes.h"
+#include "cash/cash_routes.h"
 #include "realtime/realtime_routes.hpp"
 #include "catalog/catalog_routes.h"
 #include "packages/package_routes.h"
@@ -20,6 +21,7 @@ void register_routes(http::Router& router, Services& services, [[maybe_unused]] 
   print::register_print_routes(router, services);
   tables::register_table_routes(router, services);
   staff::register_staff_routes(router, services);
+  cash::register_cash_routes(router, services);
 }
 
 }  // namespace velmor::app
