@@ -161,7 +161,9 @@ ojson settings_answer(const StoredSettings& stored, const Names& n, const std::s
                {"branchName", n.branch},
                {"openSession", stored.open_session},
                {"roles", std::move(roles)}};
-  for (auto& [key, value] : settings_json(stored.settings).items()) out[key] = value;
+  // A named copy: items() of a temporary would outlive the json it walks.
+  const ojson settings = settings_json(stored.settings);
+  for (auto& [key, value] : settings.items()) out[key] = value;
   return out;
 }
 
