@@ -49,6 +49,7 @@ CREATE TABLE cash_interim_counts (
   id TEXT PRIMARY KEY,
   restaurant_id TEXT NOT NULL REFERENCES restaurants (id),
   session_id TEXT NOT NULL REFERENCES cash_sessions (id),
+  seq BIGINT NOT NULL,
   created_at BIGINT NOT NULL,
   counted_by TEXT NOT NULL,
   expected_minor BIGINT NOT NULL,
@@ -56,7 +57,7 @@ CREATE TABLE cash_interim_counts (
   note TEXT NOT NULL,
   request_id TEXT NOT NULL
 );
-CREATE INDEX cash_interim_counts_session ON cash_interim_counts (session_id, created_at);
+CREATE UNIQUE INDEX cash_interim_counts_order ON cash_interim_counts (session_id, seq);
 
 -- Inserted first in the transaction that books the request; alerts (a JSON list) are the
 -- warnings of that first run, given again to every repeat.

@@ -205,7 +205,7 @@ void require_note(const Settings& s, std::int64_t difference, const std::string&
 std::vector<InterimCount> counts_of(db::Tx& tx, const std::string& session_id) {
   std::vector<InterimCount> out;
   for (const auto& r : tx.query("SELECT id, created_at, counted_by, expected_minor, counted_minor, note "
-                                "FROM cash_interim_counts WHERE session_id = $1 ORDER BY created_at, id",
+                                "FROM cash_interim_counts WHERE session_id = $1 ORDER BY seq",
                                 {session_id})) {
     out.push_back({r.text("id"), r.text("counted_by"), r.text("note"), r.integer("created_at"),
                    r.integer("expected_minor"), r.integer("counted_minor")});
@@ -356,10 +356,12 @@ InterimCounts record_interim_count(db::Database& db, const Drawer& d, const Acto
       if (!s.allow_interim_count) throw HttpError(Status::conflict, kInterimOff);
       const std::int64_t expected = figures_of(locked, open->id).expected();
       require_note(s, counted_minor - expected, note);
-      locked.exec("INSERT INTO cash_interim_counts (id, restaurant_id, session_id, created_at, counted_by, expected_minor, "
-              "counted_minor, note, request_id) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)",
-              {auth::new_uuid(), d.restaurant_id, open->id, now, actor.name, expected, counted_minor, note,
-               request_id});
+      auto next = locked.query(
+          "SELECT COALESCE(MAX(seq), 0) + 1 AS next FROM cash_interim_counts WHERE session_id = $1", {open->id});
+      locked.exec("INSERT INTO cash_interim_counts (id, restaurant_id, session_id, seq, created_at, counted_by, "
+                  "expected_minor, counted_minor, note, request_id) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)",
+                  {auth::new_uuid(), d.restaurant_id, open->id, next[0].integer("next"), now, actor.name, expected,
+                   counted_minor, note, request_id});
       return std::vector<std::string>{};
     });
     out = interim_counts(tx, d);
