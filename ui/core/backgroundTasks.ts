@@ -1,14 +1,9 @@
-// Background work that runs while a restaurant is selected. Each later feature
-// adds one line to one of the lists below; the roots and shells start every
-// entry for the active restaurant and stop it when the restaurant changes,
-// the user logs out or the view goes away.
+// Background work that runs while a restaurant is selected. The composition
+// root (ui/app) fills the two lists below with the features' tasks; the roots
+// and shells start every entry for the active restaurant and stop it when the
+// restaurant changes, the user logs out or the view goes away.
 import type { BusinessScope, BusinessSession, RestaurantAccess } from "./session";
 import type { ToastInput } from "./toasts";
-import { catalogShellTask } from "../catalog/sync";
-import { downloadNoticeTask } from "./downloadNotices";
-import { printAgentShellTask } from "../printing/printAgent";
-import { kitchenResendTask } from "../tables/orderEntry/kitchenSend";
-import { tableSyncTask } from "../tables/useTableSync";
 
 /** Stops what a task started. */
 export type StopTask = () => void;
@@ -46,13 +41,7 @@ export interface ShellTask {
 
 export const scopeTasks: ScopeTask[] = [];
 
-export const shellTasks: ShellTask[] = [
-  catalogShellTask,
-  tableSyncTask,
-  printAgentShellTask,
-  kitchenResendTask,
-  downloadNoticeTask,
-];
+export const shellTasks: ShellTask[] = [];
 
 /** Starts every task that applies and returns one action that stops them all; a failing start is skipped. */
 export function startAll<C>(starts: Array<(context: C) => StopTask>, context: C): StopTask {

@@ -12,6 +12,7 @@ import {
   type ApiAnswer,
 } from "./api";
 import { isGatewayStatus } from "./online";
+import { holdOutboxForSwitch } from "./outbox";
 import { DEVICE_KEYS, isRecord, readJson, readText, removeKey, writeJson, writeText } from "./storage";
 
 export interface BranchAccess {
@@ -176,12 +177,24 @@ export async function loginWithPassword(email: string, password: string, remembe
 }
 
 export async function selectContext(restaurantId: string, branchId: string | null): Promise<BusinessSession> {
-  const answer = await apiRequest("/auth/business/context", {
-    method: "POST",
-    body: JSON.stringify({ restaurantId, branchId }),
-    timeoutMs: SESSION_TIMEOUT_MS,
-  });
-  if (!answer.ok) throw new ApiError(serverErrorText(answer), answer.status);
+  // The server books money into the session's selection: no replay may be on
+  // its way while the selection changes under it.
+  const resume = await holdOutboxForSwitch();
+  let answer: ApiAnswer;
+  try {
+    answer = await apiRequest("/auth/business/context", {
+      method: "POST",
+      body: JSON.stringify({ restaurantId, branchId }),
+      timeoutMs: SESSION_TIMEOUT_MS,
+    });
+  } catch (error) {
+    resume();
+    throw error;
+  }
+  if (!answer.ok) {
+    resume();
+    throw new ApiError(serverErrorText(answer), answer.status);
+  }
   const session = sessionFromAnswer(answer);
   writeSessionCache(session);
   return session;

@@ -2,6 +2,7 @@ import { createRoot } from "react-dom/client";
 import "../core/base.css";
 import { isDesktop, setFullscreen, setWindowTitle } from "../core/host";
 import { AppRoot } from "../core/root/AppRoot";
+import { installFeatures } from "../app/features";
 import { blockDesktopInspection } from "../core/startup";
 import { applyAppearance, readAppearance } from "../core/theme";
 import { readRememberedCode, windowTitle } from "../core/title";
@@ -17,4 +18,5 @@ setWindowTitle(
   windowTitle({ state: { kind: "boot" }, waitingForInternet: false, online: true, rememberedCode: readRememberedCode() }).title,
 );
 
+installFeatures();
 createRoot(document.getElementById("root")!).render(<AppRoot />);

@@ -1,12 +1,8 @@
-// Sub-sections of the settings menu. A screen is registered with one line in
-// `settingsViews`; until then the menu shows a plain page with its label.
+// Sub-sections of the settings menu. The composition root (ui/app) registers
+// each screen in `settingsViews`; until then the menu shows a plain page with its label.
 import type { ComponentType } from "react";
 import type { SectionProps } from "../core/shell/sections";
 import type { ThemeSettings } from "../core/theme";
-import { LayoutEditorPage } from "../tables/layoutEditor/LayoutEditorPage";
-import { PaymentMethodsPage } from "../tables/PaymentMethodsPage";
-import { PrinterSettingsPage } from "../printing/PrinterSettingsPage";
-import { UsersPage } from "./users/UsersPage";
 
 export type SettingsSectionId =
   | "appearance"
@@ -54,9 +50,4 @@ export interface SettingsSectionProps extends Omit<SectionProps, "onBack"> {
   onBack(): void;
 }
 
-export const settingsViews: Partial<Record<SettingsSectionId, ComponentType<SettingsSectionProps>>> = {
-  tables: LayoutEditorPage,
-  payments: PaymentMethodsPage,
-  printer: PrinterSettingsPage,
-  users: UsersPage,
-};
+export const settingsViews: Partial<Record<SettingsSectionId, ComponentType<SettingsSectionProps>>> = {};

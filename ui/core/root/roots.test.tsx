@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen, waitFor } from "@testing-library/react"
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { scopeTasks, type ScopeTask } from "../backgroundTasks";
 import { OnlineMonitor } from "../online";
+import { getCurrentScope } from "../outbox";
 import { DEVICE_KEYS } from "../storage";
 import { routeFetch, sampleRestaurant } from "../testing/fakeFetch";
 import { AppRoot } from "./AppRoot";
@@ -132,7 +133,7 @@ describe("WaiterRoot", () => {
   });
 });
 
-describe("scope tasks", () => {
+describe("scope tasks and the current scope", () => {
   it.each([
     ["main page, owner", () => <AppRoot />, "owner", ["all", "app", "app-main"]],
     ["main page, garson", () => <AppRoot />, "garson", ["all", "app"]],
@@ -143,6 +144,7 @@ describe("scope tasks", () => {
     const tasks: ScopeTask[] = (["all", "app", "app-main"] as const).map((where) => ({
       where,
       start: (scope) => {
+        expect(getCurrentScope()).toEqual(scope);
         started.push(`${where} ${scope.restaurantId}:${scope.branchId}`);
         return () => stopped.push(where);
       },
@@ -157,6 +159,7 @@ describe("scope tasks", () => {
       await screen.findByPlaceholderText("E-posta");
       // Effect clean-ups may run just after the login screen is drawn.
       await waitFor(() => expect([...stopped].sort()).toEqual([...expected].sort()));
+      expect(getCurrentScope()).toBeNull();
     } finally {
       scopeTasks.splice(scopeTasks.length - tasks.length, tasks.length);
     }

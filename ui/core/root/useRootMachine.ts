@@ -3,6 +3,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { scopeTasks, startAll, type ScopeTask } from "../backgroundTasks";
 import { recoveryTokenFrom, sessionToState, startBootCheck, type BootDeps, type BootLoop, type RootState } from "../boot";
+import { getCurrentScope, setCurrentScope } from "../outbox";
 import { fetchSession, logout, readCachedSession, type BusinessSession } from "../session";
 
 export const defaultBootDeps: BootDeps = {
@@ -88,11 +89,24 @@ function runsIn(task: ScopeTask, variant: ScopeVariant): boolean {
   return task.where === "app" || variant === "main-shell";
 }
 
-/** Starts the scope tasks that apply while `state` is home; stops them when the scope or variant changes. */
+/**
+ * Keeps the page's current scope (read by the outbox and the cash register) and
+ * starts the scope tasks that apply while `state` is home; stops them when the
+ * scope or variant changes.
+ */
 export function useScopeTasks(state: RootState, variant: ScopeVariant): void {
   const scope = state.kind === "home" ? state.session.selection : null;
   const restaurantId = scope?.restaurantId ?? null;
   const branchId = scope?.branchId ?? null;
+  // Runs on every new session too: a switch that kept the selection set the scope aside meanwhile.
+  useEffect(() => {
+    const current = getCurrentScope();
+    if (restaurantId === null) {
+      if (current !== null) setCurrentScope(null);
+    } else if (current?.restaurantId !== restaurantId || current.branchId !== branchId) {
+      setCurrentScope({ restaurantId, branchId });
+    }
+  }, [state, restaurantId, branchId]);
   useEffect(() => {
     if (restaurantId === null) return;
     return startAll(

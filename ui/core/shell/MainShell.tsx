@@ -1,5 +1,4 @@
 import { useMemo, useRef, useState } from "react";
-import { SettingsMenu } from "../../settings/SettingsMenu";
 import { useOnline } from "../online";
 import { PICTURES } from "../pictures";
 import { selectedRestaurant, type BusinessSession } from "../session";
@@ -11,6 +10,7 @@ import { SyncStatusBadge } from "./SyncStatusBadge";
 import {
   OFFLINE_BANNER_TEXT,
   ONLINE_SECTIONS,
+  PIN_SECTIONS,
   SECTION_LABELS,
   TILE_ROWS,
   sectionViews,
@@ -57,19 +57,27 @@ export function MainShell({ session, onLogout }: MainShellProps) {
       <HomeScreen session={session} branchName={branchName} online={online} onOpen={setSection} onLogout={onLogout} />
     );
   } else {
-    const props: SectionProps = { night, session, restaurant, scope, branchName, online, onBack: goHome };
+    const props: SectionProps = {
+      night,
+      session,
+      restaurant,
+      scope,
+      branchName,
+      online,
+      onBack: goHome,
+      theme,
+      onThemeChange: setTheme,
+    };
     const View = sectionViews[section];
-    if (section === "settings") content = <SettingsMenu {...props} theme={theme} onThemeChange={setTheme} />;
-    else if (section === "tracking")
+    const lockTitle = PIN_SECTIONS[section];
+    if (!View) content = <SectionPlaceholder title={SECTION_LABELS[section]} onBack={goHome} />;
+    else if (lockTitle !== undefined)
       content = (
-        <StaffPinGate key={restaurant.id} restaurantId={restaurant.id} onBack={goHome}>
-          {(operator, lock) =>
-            View ? <View {...props} operator={operator} onLock={lock} /> : <SectionPlaceholder title={SECTION_LABELS[section]} onBack={goHome} />
-          }
+        <StaffPinGate key={`${restaurant.id}:${section}`} restaurantId={restaurant.id} title={lockTitle} onBack={goHome}>
+          {(operator, lock) => <View {...props} operator={operator} onLock={lock} />}
         </StaffPinGate>
       );
-    else if (View) content = <View {...props} />;
-    else content = <SectionPlaceholder title={SECTION_LABELS[section]} onBack={goHome} />;
+    else content = <View {...props} />;
   }
 
   return (
@@ -80,7 +88,7 @@ export function MainShell({ session, onLogout }: MainShellProps) {
         </div>
       ) : null}
       {content}
-      {section === "home" ? <SyncStatusBadge restaurantId={restaurant?.id ?? null} online={online} /> : null}
+      {section === "home" ? <SyncStatusBadge scope={restaurant ? scope : null} online={online} /> : null}
       <ToastStack
         store={toasts}
         onOpen={(toast) => {

@@ -1,23 +1,57 @@
-// Bottom left of the home screens: the connection and what still waits to be sent.
-// Today that is the table store's unsent changes; the money outbox adds its own counts here.
-
-import { useState } from "react";
-import { pendingTablesText, useTablePendingCount } from "../../tables/useTableSync";
+// Bottom left of the home screens: the connection, the money operations and
+// table changes still waiting to be sent, failed operations and server warnings.
+import { useState, useSyncExternalStore } from "react";
+import {
+  clearOutboxAlerts,
+  discardFailedEntry,
+  outboxSummary,
+  OUTBOX_KINDS,
+  retryFailedEntry,
+  subscribeOutbox,
+  type OutboxEntry,
+} from "../outbox";
+import type { BusinessScope } from "../session";
+import { shellSources } from "./sections";
 
 export interface SyncStatusBadgeProps {
-  /** The selected restaurant; without one the badge is hidden. */
-  restaurantId: string | null;
+  /** The current scope; without one the badge is hidden. */
+  scope: BusinessScope | null;
   online: boolean;
 }
 
-export function SyncStatusBadge({ restaurantId, online }: SyncStatusBadgeProps) {
-  const tables = useTablePendingCount(restaurantId);
-  const [open, setOpen] = useState(false);
-  const waiting = tables.count;
-  if (!restaurantId || (online && waiting === 0)) return null;
+function localTime(iso: string): string {
+  const date = new Date(iso);
+  if (Number.isNaN(date.getTime())) return "";
+  const two = (n: number) => String(n).padStart(2, "0");
+  return `${two(date.getHours())}:${two(date.getMinutes())}`;
+}
 
-  const label = `${online ? "Gönderiliyor" : "Çevrimdışı"}${waiting > 0 ? ` · ${waiting} bekleyen` : ""}`;
-  const tablesText = pendingTablesText(tables);
+/** The button's text and colour, and whether the badge shows at all. */
+export function badgeLook(online: boolean, waiting: number, failed: number, alerts: number, nearFull: boolean) {
+  const visible = !online || waiting > 0 || failed > 0 || alerts > 0 || nearFull;
+  const colour = failed > 0 ? "red" : online ? "blue" : "amber";
+  const head = !online
+    ? "Çevrimdışı"
+    : failed > 0
+      ? "Gönderilemeyen işlem var"
+      : waiting > 0
+        ? "Gönderiliyor"
+        : "Uyarı var";
+  return { visible, colour, label: waiting > 0 ? `${head} · ${waiting} bekleyen` : head };
+}
+
+export function SyncStatusBadge({ scope, online }: SyncStatusBadgeProps) {
+  const summary = useSyncExternalStore(subscribeOutbox, () => outboxSummary(scope));
+  const tables = shellSources.useTableChanges(scope?.restaurantId ?? null);
+  const [open, setOpen] = useState(false);
+  const waiting = summary.pending + tables;
+  const look = badgeLook(online, waiting, summary.failed.length, summary.alerts.length, summary.nearFull);
+  if (!scope || !look.visible) return null;
+
+  const parts = [
+    summary.pending > 0 ? `${summary.pending} ödeme/kasa işlemi` : null,
+    tables > 0 ? `${tables} masa değişikliği` : null,
+  ].filter(Boolean);
   return (
     <div className="vp-sync-badge">
       {open ? (
@@ -30,17 +64,54 @@ export function SyncStatusBadge({ restaurantId, online }: SyncStatusBadgeProps) 
                 ? "Bekleyen işlemler sırayla sunucuya gönderiliyor."
                 : "Bekleyen işlem yok."}
           </p>
-          {tablesText ? <p>Bekleyen: {tablesText}</p> : null}
+          {waiting > 0 ? <p>Bekleyen: {parts.join(", ")}</p> : null}
+          {summary.nearFull ? <p>Cihaz hafızası dolmak üzere. Mümkünse internet bağlantısını kontrol edin.</p> : null}
+          {summary.failed.length > 0 ? (
+            <ul className="vp-sync-failed">
+              {summary.failed.map((entry) => (
+                <FailedRow key={entry.id} entry={entry} scope={scope} />
+              ))}
+            </ul>
+          ) : null}
+          {summary.alerts.length > 0 ? (
+            <div className="vp-sync-alerts">
+              <strong>Gönderilirken sunucu uyardı</strong>
+              <ul>
+                {summary.alerts.map((alert, i) => (
+                  <li key={i}>{alert}</li>
+                ))}
+              </ul>
+              <button type="button" className="vp-button" onClick={() => clearOutboxAlerts(scope)}>
+                Tamam
+              </button>
+            </div>
+          ) : null}
         </div>
       ) : null}
       <button
         type="button"
-        className={`vp-sync-button ${online ? "vp-sync-online" : "vp-sync-offline"}`}
+        className={`vp-sync-button vp-sync-${look.colour}`}
         aria-expanded={open}
         onClick={() => setOpen(!open)}
       >
-        {label}
+        {look.label}
       </button>
     </div>
+  );
+}
+
+function FailedRow({ entry, scope }: { entry: OutboxEntry; scope: BusinessScope }) {
+  return (
+    <li>
+      <span>
+        {OUTBOX_KINDS[entry.kind].label} · {localTime(entry.occurredAt)} {entry.error}
+      </span>
+      <button type="button" className="vp-button" onClick={() => retryFailedEntry(scope, entry.id)}>
+        Yeniden dene
+      </button>
+      <button type="button" className="vp-button" onClick={() => discardFailedEntry(scope, entry.id)}>
+        Sil
+      </button>
+    </li>
   );
 }

@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useMemo, useState } from "react";
 import { useOnline } from "../online";
 import { selectedRestaurant, type BusinessSession } from "../session";
 import { ToastStack, ToastStore } from "../toasts";
@@ -16,7 +16,7 @@ export interface WaiterShellProps {
 
 /** The reduced shell for waiters: the table tracking screen alone; leaving it logs out. */
 export function WaiterShell({ session, onLogout }: WaiterShellProps) {
-  const { night } = useNightMode();
+  const { night, theme, setTheme } = useNightMode();
   const online = useOnline();
   const [toasts] = useState(() => new ToastStore());
   const restaurant = selectedRestaurant(session);
@@ -28,6 +28,10 @@ export function WaiterShell({ session, onLogout }: WaiterShellProps) {
   });
 
   const Tracking = sectionViews.tracking;
+  const scope = useMemo(
+    () => (restaurant ? { restaurantId: restaurant.id, branchId: session.selection?.branchId ?? null } : null),
+    [restaurant?.id, session.selection?.branchId],
+  );
   return (
     <div className={`vp-shell vp-waiter-shell${night ? " vp-night" : ""}`}>
       <StaffPinGate key={restaurant?.id ?? ""} restaurantId={restaurant?.id ?? null} backLabel="Çıkış" onBack={onLogout}>
@@ -37,7 +41,7 @@ export function WaiterShell({ session, onLogout }: WaiterShellProps) {
               night={night}
               session={session}
               restaurant={restaurant}
-              scope={{ restaurantId: restaurant.id, branchId: session.selection?.branchId ?? null }}
+              scope={scope ?? { restaurantId: restaurant.id, branchId: null }}
               branchName={branchNameOf(session)}
               online={online}
               embedded
@@ -45,13 +49,15 @@ export function WaiterShell({ session, onLogout }: WaiterShellProps) {
               onLogout={onLogout}
               operator={operator}
               onLock={lock}
+              theme={theme}
+              onThemeChange={setTheme}
             />
           ) : (
             <SectionPlaceholder title="Masa Takibi" onBack={onLogout} backLabel="Çıkış" />
           )
         }
       </StaffPinGate>
-      <SyncStatusBadge restaurantId={restaurant?.id ?? null} online={online} />
+      <SyncStatusBadge scope={scope} online={online} />
       <ToastStack store={toasts} />
     </div>
   );

@@ -1,9 +1,10 @@
-// The sections of the main shell. A section's screen is registered with one
-// line in `sectionViews`; until then the shell shows a plain page with its name.
+// The sections of the main shell. The composition root (ui/app) registers each
+// section's screen in `sectionViews`; until then the shell shows a plain page
+// with its name.
 import type { ComponentType } from "react";
 import type { BusinessScope, BusinessSession, RestaurantAccess } from "../session";
 import type { StaffOperator } from "../staffPin/operator";
-import { TableMapScreen } from "../../tables/tableMap/TableMapScreen";
+import type { ThemeSettings } from "../theme";
 
 export type SectionId =
   | "tracking"
@@ -83,8 +84,17 @@ export interface SectionProps {
   /** Behind a staff PIN lock: who unlocked it, and how to return to the lock at once. */
   operator?: StaffOperator;
   onLock?: () => void;
+  /** The appearance settings, which the settings section edits. */
+  theme: ThemeSettings;
+  onThemeChange(next: ThemeSettings): void;
 }
 
-export const sectionViews: Partial<Record<SectionId, ComponentType<SectionProps>>> = {
-  tracking: TableMapScreen,
+export const sectionViews: Partial<Record<SectionId, ComponentType<SectionProps>>> = {};
+
+/** Sections that open behind the staff PIN lock, with the lock's title. */
+export const PIN_SECTIONS: Partial<Record<SectionId, string>> = {};
+
+/** Unsent table changes of a restaurant, counted by the table feature for the sync badge. */
+export const shellSources: { useTableChanges(restaurantId: string | null): number } = {
+  useTableChanges: () => 0,
 };

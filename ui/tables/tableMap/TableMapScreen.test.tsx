@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { WaiterShell } from "../../core/shell/WaiterShell";
-import type { SectionProps } from "../../core/shell/sections";
+import { sectionViews, type SectionProps } from "../../core/shell/sections";
 import { normaliseSession } from "../../core/session";
 import { routeFetch, sampleRestaurant } from "../../core/testing/fakeFetch";
 import { resetTableStores, setTickets, setZones } from "../tableSync";
@@ -10,6 +10,8 @@ import { TableMapScreen } from "./TableMapScreen";
 
 const qr = vi.hoisted(() => ({ requests: [] as QrRequest[] }));
 vi.mock("./qrRequests", () => ({ usePendingQrRequests: () => qr.requests }));
+
+sectionViews.tracking = TableMapScreen;
 
 const R = "r1";
 const operator = { name: "Ayşe Kaya", roleCode: "garson", roleName: "Garson" };

@@ -1,13 +1,16 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { shellTasks, type ShellTask, type ShellTaskContext } from "../backgroundTasks";
-import { OnlineMonitor } from "../online";
-import { normaliseSession } from "../session";
-import { emitWindowEvent, WINDOW_EVENTS } from "../storage";
-import { routeFetch, sampleRestaurant } from "../testing/fakeFetch";
-import { ToastStack, ToastStore } from "../toasts";
-import { MainShell } from "./MainShell";
-import { OFFLINE_BANNER_TEXT } from "./sections";
+import { shellTasks, type ShellTask, type ShellTaskContext } from "../core/backgroundTasks";
+import { OnlineMonitor } from "../core/online";
+import { normaliseSession } from "../core/session";
+import { emitWindowEvent, WINDOW_EVENTS } from "../core/storage";
+import { routeFetch, sampleRestaurant } from "../core/testing/fakeFetch";
+import { ToastStack, ToastStore } from "../core/toasts";
+import { MainShell } from "../core/shell/MainShell";
+import { OFFLINE_BANNER_TEXT } from "../core/shell/sections";
+import { installFeatures } from "./features";
+
+installFeatures();
 
 const session = normaliseSession({
   restaurants: [sampleRestaurant({ branches: [] })],

@@ -1,0 +1,49 @@
+// The composition root: the one place that knows every feature. It fills the
+// shell's lists (sections, settings pages, background tasks) that ui/core
+// reads, so that core never imports a feature.
+import { scopeTasks, shellTasks } from "../core/backgroundTasks";
+import { downloadNoticeTask } from "../core/downloadNotices";
+import { startAutoFlush } from "../core/outbox";
+import { PIN_SECTIONS, sectionViews, shellSources } from "../core/shell/sections";
+import { cashBaseTask, cashPrefetchTask } from "../cash/cashApi";
+import { CashOpsScreen } from "../cash/CashOpsScreen";
+import { catalogShellTask } from "../catalog/sync";
+import { printAgentShellTask } from "../printing/printAgent";
+import { PrinterSettingsPage } from "../printing/PrinterSettingsPage";
+import { SettingsMenu } from "../settings/SettingsMenu";
+import { settingsViews } from "../settings/settingsSections";
+import { UsersPage } from "../settings/users/UsersPage";
+import { LayoutEditorPage } from "../tables/layoutEditor/LayoutEditorPage";
+import { kitchenResendTask } from "../tables/orderEntry/kitchenSend";
+import { PaymentMethodsPage } from "../tables/PaymentMethodsPage";
+import { TableMapScreen } from "../tables/tableMap/TableMapScreen";
+import { tableSyncTask, useTablePendingCount } from "../tables/useTableSync";
+
+let installed = false;
+
+/** Registers every feature with the shell; the entry pages call it once before drawing. */
+export function installFeatures(): void {
+  if (installed) return;
+  installed = true;
+
+  Object.assign(sectionViews, {
+    tracking: TableMapScreen,
+    settings: SettingsMenu,
+    cashOps: CashOpsScreen,
+  });
+  Object.assign(PIN_SECTIONS, {
+    tracking: "Masa Takibi",
+    cashOps: "Kasa İşlemleri",
+  });
+  Object.assign(settingsViews, {
+    tables: LayoutEditorPage,
+    payments: PaymentMethodsPage,
+    printer: PrinterSettingsPage,
+    users: UsersPage,
+  });
+
+  scopeTasks.push({ where: "app", start: startAutoFlush }, cashBaseTask, cashPrefetchTask);
+  shellTasks.push(catalogShellTask, tableSyncTask, printAgentShellTask, kitchenResendTask, downloadNoticeTask);
+
+  shellSources.useTableChanges = (restaurantId) => useTablePendingCount(restaurantId).count;
+}
