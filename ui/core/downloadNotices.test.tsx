@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { downloadNotice } from "./downloadNotices";
+import { shellTasks } from "./backgroundTasks";
+import { downloadNotice, downloadNoticeTask } from "./downloadNotices";
 import { normaliseSession } from "./session";
 import { MainShell } from "./shell/MainShell";
 import { routeFetch, sampleRestaurant } from "./testing/fakeFetch";
@@ -31,6 +32,9 @@ function fakeHost() {
   };
   return { emit, listening: () => [...handlers.values()].map((h) => h.event).sort() };
 }
+
+// The composition root registers the task in the app; here the shell gets just this one.
+shellTasks.push(downloadNoticeTask);
 
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval"] });

@@ -4,7 +4,11 @@ import type { BusinessSession } from "../core/session";
 import { routeFetch, sampleRestaurant } from "../core/testing/fakeFetch";
 import { readPinStore } from "../core/staffPin/offlinePins";
 import { DEFAULT_THEME } from "../core/theme";
+import { installFeatures } from "../app/features";
 import { SettingsMenu } from "./SettingsMenu";
+
+// The pages behind the menu are registered by the composition root, as in the app.
+installFeatures();
 
 const ownerUnlock = { name: "Mehmet Demir", roleCode: "owner", roleName: "Yönetici", operatorToken: "grant-1", operatorTokenExpiresAt: 1 };
 const waiterUnlock = { name: "Ayşe Kaya", roleCode: "garson", roleName: "Garson" };
