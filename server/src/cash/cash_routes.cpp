@@ -358,11 +358,12 @@ Response get_ledger(app::Services& s, RequestContext& ctx) {
 
 void register_cash_routes(http::Router& router, app::Services& services) {
   auto& s = services;
-  http::RouteOptions small{Access::restaurant};
-  small.body_limit = kSmallBodyLimit;
-  http::RouteOptions sale{Access::restaurant};
-  sale.body_limit = kSaleBodyLimit;
-  const http::RouteOptions read{Access::restaurant};
+  // Every role reaches the drawer; what each may do with it is the drawer's own
+  // per-role permissions (cash settings), checked in the handlers.
+  const std::vector<std::string> every_role = {"garson", "kurye", "mutfak"};
+  const http::RouteOptions small{.body_limit = kSmallBodyLimit, .roles = every_role};
+  const http::RouteOptions sale{.body_limit = kSaleBodyLimit, .roles = every_role};
+  const http::RouteOptions read{.roles = every_role};
   router.add(Verb::get, kCash, read, [&s](RequestContext& c) { return get_state(s, c); });
   router.add(Verb::post, kCash + "/open", small, [&s](RequestContext& c) { return post_open(s, c); });
   router.add(Verb::post, kCash + "/movements", small, [&s](RequestContext& c) { return post_movement(s, c); });
