@@ -47,6 +47,8 @@ export interface TicketFacts {
 }
 
 const MAX_CANCELLED = 200;
+/** The most units one line may hold: the server refuses a ticket beyond it, which would never sync. */
+export const MAX_LINE_QTY = 999;
 
 function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === "object" && value !== null && !Array.isArray(value);

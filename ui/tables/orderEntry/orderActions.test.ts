@@ -146,4 +146,13 @@ describe("adding", () => {
     changeQuantity(ctx, lineOf("Ayran").id, 0);
     expect(stock()).toBe(1);
   });
+
+  it("a line stops at 999 units, by '+' and by adding", () => {
+    const ctx = context("Ayşe", new KitchenBuffer(() => undefined));
+    addProduct(ctx, product("corba"), EMPTY_CHOICE);
+    expect(changeQuantity(ctx, lineOf("Mercimek Çorbası").id, 999)).toBeNull();
+    expect(changeQuantity(ctx, lineOf("Mercimek Çorbası").id, 1000)).toBe("Bir satırda en fazla 999 adet olabilir.");
+    expect(addProduct(ctx, product("corba"), EMPTY_CHOICE)).toBe("Bir satırda en fazla 999 adet olabilir.");
+    expect(lineOf("Mercimek Çorbası").qty).toBe(999);
+  });
 });

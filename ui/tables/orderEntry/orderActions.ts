@@ -8,13 +8,14 @@ import { countStockDeltas } from "../../catalog/countStock";
 import { findProduct, isSoldOut, requiresSide } from "../../catalog/rules";
 import type { Product } from "../../catalog/records";
 import { getTickets, setTickets } from "../tableSync";
-import { makeTicket, type CancelRecord, type TicketLine } from "../ticket";
+import { makeTicket, MAX_LINE_QTY, type CancelRecord, type TicketLine } from "../ticket";
 import type { KitchenBuffer } from "./kitchenBuffer";
 import { addUnit, lineFor, withNote, withQuantity, type Choice } from "./orderLines";
 
 export const SOLD_OUT_TEXT = "Bu ürünün stoğu tükenmiş.";
 export const SHORT_TEXT = "Stok yetersiz.";
 export const SIDE_MISSING_TEXT = "Yanında verilecek ürünü seçin.";
+export const TOO_MANY_TEXT = `Bir satırda en fazla ${MAX_LINE_QTY} adet olabilir.`;
 
 /** One open table as the screen works on it. */
 export interface OrderContext {
@@ -57,10 +58,12 @@ export function addProduct(ctx: OrderContext, product: Product, choice: Choice):
   // The card may be older than the catalog: a product sold out meanwhile stops here.
   const fresh = findProduct(catalog, product.id) ?? product;
   if (isSoldOut(fresh)) return SOLD_OUT_TEXT;
-  if (applyCountStock(ctx.restaurantId, countStockDeltas(catalog, fresh.id, -1, choice.sideId)) === "short") return SHORT_TEXT;
   const at = nowOf(ctx).toISOString();
   const line = lineFor(catalog, fresh, choice, { id: newId(), addedBy: ctx.operatorName, addedAt: at });
-  commitLines(ctx, addUnit(currentLines(ctx.restaurantId, ctx.tableId), line));
+  const lines = addUnit(currentLines(ctx.restaurantId, ctx.tableId), line);
+  if (lines.some((l) => l.qty > MAX_LINE_QTY)) return TOO_MANY_TEXT;
+  if (applyCountStock(ctx.restaurantId, countStockDeltas(catalog, fresh.id, -1, choice.sideId)) === "short") return SHORT_TEXT;
+  commitLines(ctx, lines);
   return null;
 }
 
@@ -72,6 +75,7 @@ export function changeQuantity(ctx: OrderContext, lineId: string, qty: number): 
   const next = Math.max(qty, 0);
   const change = next - line.qty;
   if (change === 0) return null;
+  if (next > MAX_LINE_QTY) return TOO_MANY_TEXT;
   const catalog = getCatalog(ctx.restaurantId);
   if (applyCountStock(ctx.restaurantId, countStockDeltas(catalog, line.productId, -change, line.sideProductId)) === "short") {
     return SHORT_TEXT;
