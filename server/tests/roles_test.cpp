@@ -85,6 +85,9 @@ protected:
   }
 
   // The owner's PIN typed on the computer of client c.
+  // The demo business comes with a dining room, so the layout does not start at 0.
+  std::int64_t layout_revision() { return owner_->get("/auth/business/tables").body_json()["layout"]["revision"]; }
+
   std::string owner_unlock(Client& c) {
     auto a = c.post("/auth/business/staff/unlock", {{"pin", "1111"}});
     EXPECT_EQ(a.status, 200) << a.body;
@@ -99,6 +102,7 @@ protected:
 
 TEST_P(Roles, AWaiterIsRefusedEveryManagementWriteAndKeepsTheWaiterPage) {
   Client waiter = working_client(demo_.waiter.email, port());
+  const auto layout_before = layout_revision();
   std::vector<Call> refused = management_writes();
   refused.push_back({bhttp::verb::post, "/auth/business/packages", {{"order", json::object()}}});
   refused.push_back({bhttp::verb::patch, "/auth/business/packages/p1/status", {{"status", 5}}});
@@ -114,7 +118,7 @@ TEST_P(Roles, AWaiterIsRefusedEveryManagementWriteAndKeepsTheWaiterPage) {
 
   // Nothing changed: the price, the layout and the routing are the owner's.
   EXPECT_EQ(owner_->get("/auth/business/catalog").body_json()["categories"], catalog_with(80, 10));
-  EXPECT_EQ(owner_->get("/auth/business/tables").body_json()["layout"]["revision"], 0);
+  EXPECT_EQ(layout_revision(), layout_before);
   EXPECT_EQ(owner_->get("/auth/business/print/routing").body_json()["revision"], 0);
 
   // What the waiter page uses.
@@ -147,14 +151,14 @@ TEST_P(Roles, AWaiterIsRefusedEveryManagementWriteAndKeepsTheWaiterPage) {
 TEST_P(Roles, TheOwnerWritesByAccountOrByPinOnAnotherAccountsComputer) {
   // By account.
   EXPECT_EQ(owner_->send(bhttp::verb::put, "/auth/business/tables/layout",
-                         json{{"revision", 0}, {"zones", one_zone()}}.dump()).status,
+                         json{{"revision", layout_revision()}, {"zones", one_zone()}}.dump()).status,
             200);
   EXPECT_EQ(owner_->send(bhttp::verb::put, "/auth/business/print/routing", routing_body(0).dump()).status, 200);
 
   // The cash desk's computer is logged in with the cashier's account.
   Client desk = working_client("kasa@demo.velmor", port());
   const Call price_change{bhttp::verb::put, "/auth/business/catalog", {{"revision", 2}, {"categories", catalog_with(75, 10)}}};
-  const Call layout{bhttp::verb::put, "/auth/business/tables/layout", {{"revision", 1}, {"zones", json::array()}}};
+  const Call layout{bhttp::verb::put, "/auth/business/tables/layout", {{"revision", layout_revision()}, {"zones", json::array()}}};
   EXPECT_EQ(message(call(desk, price_change)), kOwnerOnly);
   EXPECT_EQ(call(desk, layout).status, 403);
   EXPECT_EQ(call(desk, layout, {{kOperator, "123.abc"}}).status, 403);

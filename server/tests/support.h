@@ -197,6 +197,8 @@ protected:
     server_->start();
   }
   void TearDown() override {
+    if (server_) server_->stop();
+    if (app_) app_->services().hashing.finish();
     server_.reset();
     app_.reset();
     database_.reset();

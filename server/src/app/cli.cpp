@@ -140,6 +140,7 @@ int serve(const Config& config) {
   sigwait(&stop, &sig);
   std::cout << "Sunucu durduruluyor…" << std::endl;
   server.stop();
+  app.services().hashing.finish();
   return 0;
 }
 

@@ -14,6 +14,11 @@ public:
   explicit WorkPool(std::size_t threads) : pool_(threads) {}
   ~WorkPool() { pool_.join(); }
 
+  // Waits until the work in hand, and what it posts meanwhile, is done. Call it after the
+  // server stopped and before it is destroyed: finished work lets go of its connection
+  // there, which must not happen after the connection's I/O context is gone.
+  void finish() { pool_.join(); }
+
   void post(std::function<void()> work);
   void post_after(std::chrono::milliseconds delay, std::function<void()> work);
 
