@@ -42,7 +42,7 @@ struct RequestContext {
 
   // The body as a JSON object; 400 "Geçersiz istek." when it is not one.
   json json_body() const;
-  // A path parameter by name (empty when absent).
+  // A path parameter by name (empty when absent); 400 "Geçersiz kimlik." when it is not an id.
   std::string param(const std::string& name) const;
 };
 
