@@ -78,11 +78,14 @@ bool is_json_error_type(const Response& res) {
   return type != res.end() && type->value().substr(0, 16) == "application/json";
 }
 
-void check_answer(const Response& res) {
+// `head`: the answer to a HEAD request, which carries no body.
+void check_answer(const Response& res, bool head = false) {
   const unsigned status = res.result_int();
   if (status < 200 || status > 599) __builtin_trap();
   if (res.body().find(secret) != std::string::npos) __builtin_trap();
-  if (status >= 400 && is_json_error_type(res)) {
+  if (head) {
+    if (!res.body().empty()) __builtin_trap();
+  } else if (status >= 400 && is_json_error_type(res)) {
     auto body = nlohmann::json::parse(res.body(), nullptr, false);
     if (!body.is_object() || !body["message"].is_string()) __builtin_trap();
     if (utf8_length(body["message"].get<std::string>()) > 200) __builtin_trap();
@@ -149,11 +152,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Request request = parser.release();
     if (router().upgrade_for(request)) return 0;  // the rest is the WebSocket layer's
     const bool keep_alive = request.keep_alive();
+    const bool head = request.method() == Verb::head;
     bool answered = false;
     router().dispatch(std::move(request), "127.0.0.1", [&](Response res) {
       if (answered) __builtin_trap();
       answered = true;
-      check_answer(res);
+      check_answer(res, head);
     });
     if (!answered) __builtin_trap();
     if (!keep_alive) return 0;
