@@ -5,21 +5,33 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
+logs=build/test-logs
+mkdir -p "$logs"
 failed=()
 stage() {
   local name=$1; shift
   echo "==> $name"
-  if ! "$@"; then failed+=("$name"); fi
+  "$@" 2>&1 | tee "$logs/$name.log"
+  if [ "${PIPESTATUS[0]}" -ne 0 ]; then failed+=("$name"); fi
 }
 
-stage "native tests" scripts/with-postgres.sh ctest --test-dir build --output-on-failure -j 2 --timeout 600
+# CI shows only the end of the output: repeat each failed stage's failures there.
+summarise() {
+  local name=$1
+  echo "--- $name: what failed"
+  grep -E ': Failure$|^\s*(Expected|Actual|Value of|Which is)|^\[  FAILED  \]|\(Failed\)|\(Timeout\)|^not ok |^\s+(error|expected|actual):|FAIL |AssertionError' \
+    "$logs/$name.log" | grep -v '^\[  FAILED  \] *[0-9]* test' | tail -n 40
+}
+
+stage native scripts/with-postgres.sh ctest --test-dir build --output-on-failure -j 2 --timeout 600
 # Every fuzz target briefly, so that none rots unseen; `make fuzz` runs them longer.
-stage "fuzz targets" env FUZZ_SECONDS=20 FUZZ_TABLE_SYNC=0 BUILD_DIR=build scripts/fuzz.sh
-stage "interface typecheck" npm run --silent typecheck
-stage "interface tests" npm run --silent test:ui
-stage "end-to-end tests" scripts/with-postgres.sh scripts/e2e.sh
+stage fuzz env FUZZ_SECONDS=20 FUZZ_TABLE_SYNC=0 BUILD_DIR=build scripts/fuzz.sh
+stage typecheck npm run --silent typecheck
+stage interface npm run --silent test:ui
+stage end-to-end scripts/with-postgres.sh scripts/e2e.sh
 
 if [ ${#failed[@]} -gt 0 ]; then
+  for name in "${failed[@]}"; do summarise "$name"; done
   echo "FAILED: ${failed[*]}"
   exit 1
 fi
