@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QQuickWindow>
 #include <QThread>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -80,8 +81,20 @@ void allow_root_without_sandbox() {
 }
 #endif
 
+// The interface is flat pages that software draws at full speed. Drawing through the
+// graphics driver loads it into the program (on machines without a card, Mesa's
+// llvmpipe: some 60 MiB and a shader compile before the first screen).
+// VELMOR_GPU=1 draws through the card.
+void draw_in_software_unless_asked() {
+  if (qEnvironmentVariable("VELMOR_GPU") == QLatin1String("1")) return;
+  QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+  QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  if (!flags.contains("--disable-gpu")) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + " --disable-gpu");
+}
+
 int run(int argc, char** argv) {
   velmor::register_app_scheme();
+  draw_in_software_unless_asked();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("VELMOR POS"));
