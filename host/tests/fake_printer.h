@@ -1,5 +1,5 @@
 #pragma once
-// A network printer for tests: really listens on 127.0.0.1 and records what
+// A network printer for tests: really listens on loopback and records what
 // each connection sends. Other behaviours: never reading (the sender's write
 // time-out), and hanging up mid-job (a broken pipe on the sender).
 #include <arpa/inet.h>
@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -22,23 +23,31 @@ class FakePrinter {
  public:
   enum class Mode { Record, NeverRead, HangUp };
 
-  explicit FakePrinter(Mode mode = Mode::Record) : mode_(mode) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // `loopback` is "127.0.0.1" or "::1": what a host name resolves to first differs by machine.
+  explicit FakePrinter(Mode mode = Mode::Record, const char* loopback = "127.0.0.1") : mode_(mode) {
+    sockaddr_storage address{};
+    socklen_t length = 0;
+    if (inet_pton(AF_INET6, loopback, &reinterpret_cast<sockaddr_in6&>(address).sin6_addr) == 1) {
+      address.ss_family = AF_INET6;
+      length = sizeof(sockaddr_in6);
+    } else {
+      address.ss_family = AF_INET;
+      inet_pton(AF_INET, loopback, &reinterpret_cast<sockaddr_in&>(address).sin_addr);
+      length = sizeof(sockaddr_in);
+    }
+    listener_ = ::socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (mode_ == Mode::NeverRead) {
       // Small receive buffers so a large print cannot hide in them.
       const int size = 4096;
       setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
     }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
         ::listen(listener_, 16) != 0) {
       throw std::runtime_error("fake printer cannot listen");
     }
-    socklen_t length = sizeof address;
     getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    port_ = ntohs(address.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(address).sin6_port
+                                                : reinterpret_cast<sockaddr_in&>(address).sin_port);
     if (::pipe(stop_pipe_) != 0) throw std::runtime_error("fake printer pipe");
     acceptor_ = std::thread([this] { accept_loop(); });
   }
@@ -59,12 +68,17 @@ class FakePrinter {
 
   int port() const { return port_; }
 
-  // The bytes of every finished connection, in the order they finished.
-  // Waits (bounded) until `count` connections have finished.
+  // The bytes of every finished connection, in the order the connections came: a
+  // reader may finish after the next connection's. Waits (bounded) until `count`
+  // connections have finished.
   std::vector<std::vector<std::uint8_t>> jobs(std::size_t count = 0) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait_for(lock, std::chrono::seconds(60), [&] { return jobs_.size() >= count; });
-    return jobs_;
+    changed_.wait_for(lock, std::chrono::seconds(60), [&] { return finished_ >= count; });
+    std::vector<std::vector<std::uint8_t>> done;
+    for (const auto& job : jobs_) {
+      if (job) done.push_back(*job);
+    }
+    return done;
   }
 
   std::size_t connections() {
@@ -93,13 +107,15 @@ class FakePrinter {
       if (fds[1].revents != 0) return;
       const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
       if (client < 0) continue;
+      std::size_t slot = 0;
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        ++connections_;
+        slot = connections_++;
+        jobs_.emplace_back();
       }
       switch (mode_) {
         case Mode::Record:
-          readers_.emplace_back([this, client] { record(client); });
+          readers_.emplace_back([this, client, slot] { record(client, slot); });
           break;
         case Mode::NeverRead:
           held_.push_back(client);
@@ -117,7 +133,7 @@ class FakePrinter {
     }
   }
 
-  void record(int client) {
+  void record(int client, std::size_t slot) {
     std::vector<std::uint8_t> bytes;
     std::uint8_t buffer[65536];
     for (;;) {
@@ -127,7 +143,8 @@ class FakePrinter {
     }
     ::close(client);
     std::lock_guard<std::mutex> lock(mutex_);
-    jobs_.push_back(std::move(bytes));
+    jobs_[slot] = std::move(bytes);
+    ++finished_;
     changed_.notify_all();
   }
 
@@ -140,8 +157,9 @@ class FakePrinter {
   std::vector<int> held_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<std::vector<std::uint8_t>> jobs_;
+  std::vector<std::optional<std::vector<std::uint8_t>>> jobs_;  // by connection
   std::size_t connections_ = 0;
+  std::size_t finished_ = 0;
 };
 
 }  // namespace velmor::testing

@@ -97,7 +97,10 @@ TEST_F(PrintRawTest, BytesArriveIntact) {
 }
 
 TEST_F(PrintRawTest, HostNameIsResolved) {
-  FakePrinter printer;
+  // Only the first address is tried, and machines differ in which loopback comes first.
+  const Resolution localhost = resolve_system("localhost", 9100);
+  ASSERT_FALSE(localhost.addresses.empty());
+  FakePrinter printer(FakePrinter::Mode::Record, localhost.addresses.front().c_str());
   ASSERT_TRUE(print_raw({"network", "localhost", printer.port(), {'o', 'k'}}).ok());
   EXPECT_EQ(printer.jobs(1).at(0), (std::vector<std::uint8_t>{'o', 'k'}));
 }
