@@ -383,7 +383,7 @@ function PaymentDialog({ restaurantId, cart, operatorName, onPaid, onFailed, onC
             <input inputMode="decimal" placeholder="0,00" value={cashText} autoFocus onChange={(e) => setCashText(e.target.value)} />
           </label>
           <p className="vp-dialog-hint">Karttan alınacak: {formatMinor(cardRestMinor(cart, cashText))}</p>
-          {refusal && cashText.trim() !== "" ? (
+          {refusal ? (
             <p className="vp-dialog-error" role="alert">
               {refusal}
             </p>
