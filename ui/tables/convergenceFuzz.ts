@@ -16,7 +16,7 @@ import { moveIn, removeLineIn, setLineQtyIn, splitIn, type OpsClock } from "./ti
 
 export const EDITS = 200;
 /** Seeds that once failed; every run includes them. */
-export const PINNED_SEEDS: number[] = [6, 33, 412, 510, 1735];
+export const PINNED_SEEDS: number[] = [6, 33, 88, 412, 510, 1735];
 const TABLES = ["t1", "t2", "t3", "t4", "t5"];
 
 export interface FuzzDevice {
@@ -304,7 +304,11 @@ export async function runOperationsSeed(
   serverCopy: () => ServerCopy | Promise<ServerCopy>,
 ): Promise<void> {
   const book: UnitBook = { ordered: new Map(), cancelled: new Map(), sold: new Map(), voided: new Map() };
-  await drive(seed, loseAnswers, devices, (device, rand, step) => operate(device, rand, step, seed, book));
+  // Time moves on, so that a table closed and opened again starts a visit of its own.
+  const tick = (step: number) =>
+    devices.forEach((device, i) => (device.env.clock = new Date(Date.parse("2026-12-15T12:00:00.000Z") + step * 1000 + i).toISOString()));
+  tick(0);
+  await drive(seed, loseAnswers, devices, (device, rand, step) => operate(device, rand, step, seed, book), (step) => tick(step + 1));
   const serverTickets = await settle(devices, serverCopy);
   const onTickets = new Map<string, number>();
   for (const ticket of Object.values(serverTickets)) for (const line of ticket.lines) count(onTickets, line.name, line.qty);
