@@ -16,6 +16,7 @@ import { UsersPage } from "../settings/users/UsersPage";
 import { LayoutEditorPage } from "../tables/layoutEditor/LayoutEditorPage";
 import { kitchenResendTask } from "../tables/orderEntry/kitchenSend";
 import { PaymentMethodsPage } from "../tables/PaymentMethodsPage";
+import { QuickSaleSection } from "../tables/quickSale/QuickSaleSection";
 import { TableMapScreen } from "../tables/tableMap/TableMapScreen";
 import { tableSyncTask, useTablePendingCount } from "../tables/useTableSync";
 
@@ -30,10 +31,12 @@ export function installFeatures(): void {
     tracking: TableMapScreen,
     settings: SettingsMenu,
     cashOps: CashOpsScreen,
+    quick: QuickSaleSection,
   });
   Object.assign(PIN_SECTIONS, {
     tracking: "Masa Takibi",
     cashOps: "Kasa İşlemleri",
+    quick: "Hızlı Satış",
   });
   Object.assign(settingsViews, {
     tables: LayoutEditorPage,

@@ -1,7 +1,8 @@
 // "Kasa Geçmişi": closed sessions of a date range with their differences.
 import { useEffect, useState } from "react";
 import { loadCashHistory } from "./cashApi";
-import { formatMinor, formatSignedMinor, localClock, localDate, shortDateTime } from "./records";
+import { formatMinor } from "../core/money";
+import { formatSignedMinor, localClock, localDate, shortDateTime } from "./records";
 import { sessionStatus, STATUS_LABELS, type CashHistory, type SessionStatus } from "./settingsRecords";
 import { errorText } from "./useCashState";
 

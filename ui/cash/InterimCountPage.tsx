@@ -4,17 +4,8 @@ import { newId } from "../core/device";
 import { verifyStaffPin } from "../core/staffPin";
 import { loadCashState, loadInterimCounts, saveInterimCount } from "./cashApi";
 import { CashPinDialog } from "./CashPinDialog";
-import {
-  amountToMinor,
-  formatMinor,
-  formatSignedMinor,
-  INVALID_AMOUNT_TEXT,
-  localClock,
-  normaliseAmountText,
-  READ_FAILED_TEXT,
-  type CashState,
-  type InterimCount,
-} from "./records";
+import { amountToMinor, formatMinor, normaliseAmountText } from "../core/money";
+import { formatSignedMinor, INVALID_AMOUNT_TEXT, localClock, READ_FAILED_TEXT, type CashState, type InterimCount } from "./records";
 import { errorText } from "./useCashState";
 
 export function InterimCountPage({ restaurantId }: { restaurantId: string }) {

@@ -1,7 +1,8 @@
 // "Kasa Hareketleri": the ledger of the open session or of a chosen past one.
 import { useEffect, useState } from "react";
 import { loadCashLedger } from "./cashApi";
-import { formatMinor, formatSignedMinor, localClock, localDate } from "./records";
+import { formatMinor } from "../core/money";
+import { formatSignedMinor, localClock, localDate } from "./records";
 import { LEDGER_LABELS, type CashLedger, type LedgerType } from "./settingsRecords";
 import { errorText } from "./useCashState";
 

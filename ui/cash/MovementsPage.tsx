@@ -4,7 +4,8 @@ import { newId } from "../core/device";
 import { verifyStaffPin } from "../core/staffPin";
 import { recordCashMovement } from "./cashApi";
 import { CashPinDialog } from "./CashPinDialog";
-import { amountToMinor, formatMinor, INVALID_AMOUNT_TEXT, localClock, localDate, normaliseAmountText } from "./records";
+import { amountToMinor, formatMinor, normaliseAmountText } from "../core/money";
+import { INVALID_AMOUNT_TEXT, localClock, localDate } from "./records";
 import { useCashState } from "./useCashState";
 
 const OPEN_PAGE = "Kasa Açılış / Kapanış";

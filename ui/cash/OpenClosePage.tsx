@@ -4,7 +4,8 @@ import { newId } from "../core/device";
 import { verifyStaffPin } from "../core/staffPin";
 import { closeCash, openCash, printAfterCash } from "./cashApi";
 import { CashPinDialog } from "./CashPinDialog";
-import { amountToMinor, formatMinor, formatSignedMinor, normaliseAmountText, OPERATION_FAILED_TEXT, shortDateTime, type CashState } from "./records";
+import { amountToMinor, formatMinor, normaliseAmountText } from "../core/money";
+import { formatSignedMinor, OPERATION_FAILED_TEXT, shortDateTime, type CashState } from "./records";
 import { errorText, useCashState } from "./useCashState";
 
 function withAlerts(text: string, state: CashState): string {

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { OutboxKind } from "../core/outbox";
 import { ALREADY_OPEN_TEXT, APPROVAL_TEXT, CLOSED_TEXT, offlineRefusal, projectCash } from "./offlineModel";
-import { amountToMinor, type CashState } from "./records";
+import { type CashState } from "./records";
 
 const closed: CashState = {
   branchId: "b1",
@@ -13,25 +13,6 @@ const closed: CashState = {
 const at = "2026-12-16T10:00:00.000Z";
 const op = (id: string, kind: OutboxKind, body: Record<string, unknown>) => ({ id, kind, body, occurredAt: at });
 const open250 = op("o1", "cash.open", { openingAmount: "250" });
-
-describe("amountToMinor", () => {
-  it.each([
-    ["250", 25000],
-    ["12,5", 1250],
-    [" 1 250,50 ", 125050],
-    ["0", 0],
-    ["12.345", null],
-    ["12,345", null],
-    ["-5", null],
-    ["1.2.3", null],
-    ["", null],
-    ["21474836.47", 2147483647],
-    ["21474836.48", null],
-    [12.5, 1250],
-  ] as Array<[string | number, number | null]>)("%j → %j", (input, minor) => {
-    expect(amountToMinor(input)).toBe(minor);
-  });
-});
 
 describe("offline projection", () => {
   it("opens a local session, books cash tenders, refunds and movements, and closes", () => {

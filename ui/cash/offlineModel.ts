@@ -3,7 +3,8 @@
 // refuse an operation before it is queued.
 import type { OutboxEntry, OutboxKind } from "../core/outbox";
 import { isRecord } from "../core/storage";
-import { amountToMinor, expectedOf, type CashSession, type CashState } from "./records";
+import { amountToMinor } from "../core/money";
+import { expectedOf, type CashSession, type CashState } from "./records";
 
 export const CLOSED_TEXT = "Kasa kapalı. Satış tahsilatı için önce kasa açın.";
 export const ALREADY_OPEN_TEXT = "Bu kasa zaten açık.";

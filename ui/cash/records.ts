@@ -1,6 +1,8 @@
 // Cash register records as the server sends them, their normalisers, and the
 // amount rules every cash screen and the offline model share.
+import { formatMinor } from "../core/money";
 import { cleanText, isRecord } from "../core/storage";
+
 
 export interface CashMovement {
   id: string;
@@ -51,8 +53,6 @@ export interface InterimCount {
   note: string;
 }
 
-/** The largest amount the server stores, in kuruş. */
-export const MAX_MINOR = 2_147_483_647;
 export const INVALID_AMOUNT_TEXT = "Geçerli bir tutar girin.";
 export const READ_FAILED_TEXT = "Kasa bilgisi alınamadı.";
 export const OPERATION_FAILED_TEXT = "İşlem tamamlanamadı.";
@@ -137,26 +137,6 @@ export function normaliseCounts(value: unknown): InterimCount[] {
 }
 
 // ---- amounts ---------------------------------------------------------------------
-
-/** The amount text every request carries: no white space, the first comma as the decimal point. */
-export function normaliseAmountText(input: string): string {
-  return input.replace(/\s+/g, "").replace(",", ".");
-}
-
-/** Kuruş of an amount text (or a number, written with two decimals), or null when it is not an amount or too large. */
-export function amountToMinor(input: string | number): number | null {
-  const source = typeof input === "number" ? (Number.isFinite(input) ? input.toFixed(2) : "") : input;
-  const match = /^(\d+)(?:\.(\d{1,2}))?$/.exec(normaliseAmountText(source));
-  if (!match) return null;
-  const minor = Number(match[1]) * 100 + Number((match[2] ?? "").padEnd(2, "0"));
-  return Number.isSafeInteger(minor) && minor <= MAX_MINOR ? minor : null;
-}
-
-const LIRA = new Intl.NumberFormat("tr-TR", { style: "currency", currency: "TRY" });
-
-export function formatMinor(minor: number): string {
-  return LIRA.format(minor / 100);
-}
 
 /** "+" before positive amounts, the minus sign before negative ones, nothing before 0. */
 export function formatSignedMinor(minor: number): string {

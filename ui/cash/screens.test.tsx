@@ -82,7 +82,7 @@ describe("Kasa Açılış / Kapanış", () => {
     expect(await screen.findByText("Kasa açıldı.")).toBeTruthy();
     expect(screen.getByText("Kasa Açık")).toBeTruthy();
     expect(screen.getByTestId("cash-expected").textContent).toBe("₺250,00");
-    expect(readOutbox(scope).pending.map((e) => [e.kind, e.body])).toEqual([["cash.open", { openingAmount: "250" }]]);
+    expect(readOutbox(scope).pending.map((e) => [e.kind, e.body])).toEqual([["cash.open", { openingAmount: "250.00" }]]);
   });
 
   it("closes with a counted amount, asks for the note of a difference, and names the PIN's owner", async () => {
@@ -106,7 +106,7 @@ describe("Kasa Açılış / Kapanış", () => {
     fireEvent.click(closeButton);
     typePin("1234");
     expect(await screen.findByText("Kasa kapatıldı. Kapatan: Ayşe Kaya Kasada ₺250,00 eksik.")).toBeTruthy();
-    expect(bodies).toEqual([{ countedAmount: "0", differenceNote: "bozuk para", requestId: expect.any(String) }]);
+    expect(bodies).toEqual([{ countedAmount: "0.00", differenceNote: "bozuk para", requestId: expect.any(String) }]);
     expect(screen.queryByRole("dialog")).toBeNull();
   });
 });

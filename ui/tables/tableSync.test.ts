@@ -191,6 +191,27 @@ describe("push and pull", () => {
     expect(server.rows.get("t1")?.ticket).toEqual(ticket(line("a", 5)));
   });
 
+  it("a close whose answer was lost keeps the units another device carried into a new visit", async () => {
+    const a = device(server);
+    const b = device(server);
+    a.store.setTickets({ t1: ticket(line("a", 2)) });
+    await a.store.sync();
+    await b.store.sync();
+    a.env.loseAnswers = true;
+    a.store.closeTicket("t1");
+    await a.store.sync();
+    a.env.offline = true;
+    // Raised on b before it learnt of the close: the raised unit stays as a new visit, under the line's id.
+    b.env.clock = "2026-12-15T13:00:00.000Z";
+    b.store.setTickets({ t1: ticket(line("a", 3)) });
+    await b.store.sync();
+    expect(server.rows.get("t1")?.ticket).toEqual({ openedAt: "2026-12-15T13:00:00.000Z", lines: [line("a", 1)] });
+    a.env.offline = a.env.loseAnswers = false;
+    await a.store.sync();
+    expect(server.rows.get("t1")?.ticket).toEqual({ openedAt: "2026-12-15T13:00:00.000Z", lines: [line("a", 1)] });
+    expect(a.store.getTickets()).toEqual(b.store.getTickets());
+  });
+
   it("a store that nobody holds sends nothing", async () => {
     const { store, release } = device(server);
     release();

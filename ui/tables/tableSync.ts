@@ -434,6 +434,10 @@ export class TableSyncStore {
     if (!sends || !remote) return entry.base;
     const ours = writeId === null ? undefined : sends.find((sent) => sent.writeId === writeId);
     if (ours) return ours.ticket;
+    // We closed the table, and the server holds a later visit (another opening time): the
+    // old visit is over there too. Against the old ticket, units kept from it in the new
+    // visit under their old line would read as taken off and be dropped.
+    if (entry.base && remote.openedAt !== entry.base.openedAt && sends.some((sent) => sent.ticket === null)) return null;
     const known = new Set((entry.base?.lines ?? []).map((line) => line.id));
     const onServer = new Set(remote.lines.map((line) => line.id));
     const applied = sends.find(
