@@ -34,8 +34,13 @@ function quantityRaised(base: Ticket | null, side: Ticket | null): boolean {
 function mergeLine(base: TicketLine | undefined, local: TicketLine | undefined, remote: TicketLine | undefined) {
   if (sameSlot(local, base)) return remote;
   if (sameSlot(remote, base)) return local;
-  if (!local || !remote) return undefined; // changed on one side, deleted on the other
   if (!base) return local;
+  // Deleted (or split away) on one side, changed on the other: the units the other
+  // side ordered since stay; a line only lowered or edited there goes.
+  if (!local || !remote) {
+    const kept = (local ?? remote)!;
+    return kept.qty > base.qty ? { ...kept, qty: kept.qty - base.qty } : undefined;
+  }
   // The same change on both sides is one change, unless it raised the quantity: then
   // each device ordered the units.
   if (sameLine(local, remote) && local.qty <= base.qty) return local;

@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { getCatalog, resetCatalogStoreForTests, saveCatalog } from "../../catalog/store";
 import { normalizeCategories } from "../../catalog/records";
-import { getTickets, resetTableStores } from "../tableSync";
+import { getTickets, resetTableStores, setTickets, setZones } from "../tableSync";
 import { OrderEntryScreen } from "./OrderEntryScreen";
 import { ProductOptionsDialog } from "./ProductOptionsDialog";
 import { fakePrintQueue, product, RESTAURANT, seedMenu, tickets } from "./testFixtures";
@@ -27,6 +27,7 @@ function open() {
   return render(<OrderEntryScreen restaurantId={RESTAURANT} zone={zone} table={zone.tables[0]} label="Bahçe / Masa 3" operator={operator} onClose={() => undefined} />);
 }
 
+const lineFor = (id: string) => ({ id, productId: "corba", name: "Mercimek Çorbası", portionId: null, portionName: "", unitPrice: 50, qty: 1, removed: [], sideProductId: null, sideName: "" });
 const card = (name: string) => screen.getByText(name, { selector: ".vp-oe-card-name" }).closest("button")!;
 const ticketPanel = () => within(screen.getByRole("complementary", { name: "Adisyon" }));
 
@@ -84,6 +85,47 @@ describe("order screen", () => {
     fireEvent.click(ticketPanel().getByRole("button", { name: "Kaldır" }));
     expect(getTickets(RESTAURANT).t1).toBeUndefined();
     expect(ticketPanel().getByText("Adisyon boş")).toBeTruthy();
+  });
+});
+
+describe("Masa Taşıma", () => {
+  const salon = {
+    id: "z2",
+    name: "Salon",
+    tables: [
+      { id: "t5", name: "Masa 5", active: true },
+      { id: "t6", name: "Masa 6", active: false },
+      { id: "t7", name: "Masa 7", active: true },
+    ],
+  };
+
+  it("offers the empty active tables; a move within the 6 s sends the new dishes as the target's kitchen ticket", async () => {
+    const submissions = fakePrintQueue();
+    setZones(RESTAURANT, [zone, salon]);
+    setTickets(RESTAURANT, { t7: { openedAt: null, lines: [{ ...lineFor("x"), qty: 1 }] } });
+    const onClose = vi.fn();
+    render(<OrderEntryScreen restaurantId={RESTAURANT} zone={zone} table={zone.tables[0]} label="Bahçe / Masa 3" operator={operator} onClose={onClose} />);
+    expect(ticketPanel().getByRole("button", { name: "Masa Taşıma" }).hasAttribute("disabled")).toBe(true);
+    fireEvent.click(card("Mercimek Çorbası"));
+    await act(() => vi.advanceTimersByTimeAsync(2000));
+    fireEvent.click(ticketPanel().getByRole("button", { name: "Masa Taşıma" }));
+    const dialog = within(screen.getByRole("dialog", { name: "Masa Taşıma" }));
+    expect(dialog.getByText("Bahçe / Masa 3 adisyonu seçilen boş masaya taşınır.")).toBeTruthy();
+    // The first zone holding an empty table is chosen: Bahçe has only this table.
+    expect(dialog.getByRole("button", { name: "Salon" }).getAttribute("aria-pressed")).toBe("true");
+    const offered = within(dialog.getByRole("region", { name: "Boş masalar" })).getAllByRole("button").map((b) => b.textContent);
+    expect(offered).toEqual(["Masa 5"]);
+    fireEvent.click(dialog.getByRole("button", { name: "Bahçe" }));
+    expect(dialog.getByText("Bu alanda boş masa yok.")).toBeTruthy();
+    fireEvent.click(dialog.getByRole("button", { name: "Salon" }));
+    fireEvent.click(dialog.getByRole("button", { name: "Masa 5" }));
+    expect(onClose).toHaveBeenCalled();
+    expect(getTickets(RESTAURANT).t1).toBeUndefined();
+    expect(getTickets(RESTAURANT).t5?.lines.map((l) => l.name)).toEqual(["Mercimek Çorbası"]);
+    await act(() => vi.advanceTimersByTimeAsync(10_000));
+    expect(tickets(submissions)).toEqual([[["Mercimek Çorbası", 1]]]);
+    expect(submissions[0].payload.siparis.siparisNo).toBe("Salon / Masa 5");
+    expect(submissions[0].payload.title).toBe("Salon / Masa 5 · yeni sipariş");
   });
 });
 

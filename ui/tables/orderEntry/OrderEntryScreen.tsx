@@ -5,11 +5,13 @@ import { useCallback, useEffect, useMemo, useState } from "react";
 import type { Product } from "../../catalog/records";
 import { isSoldOut } from "../../catalog/rules";
 import { useCatalog } from "../../catalog/useCatalog";
+import { tableLabel } from "../layout";
 import type { TableScreenProps } from "../tableScreen";
 import { getTickets, subscribeTables } from "../tableSync";
 import type { Ticket } from "../ticket";
 import { elapsedText } from "./elapsed";
 import { addProduct, changeQuantity, editNote, SOLD_OUT_TEXT, type OrderContext } from "./orderActions";
+import { MoveTicketDialog } from "./MoveTicketDialog";
 import { EMPTY_CHOICE, hasOptions, type Choice } from "./orderLines";
 import { ProductList } from "./ProductList";
 import { ProductOptionsDialog } from "./ProductOptionsDialog";
@@ -54,11 +56,12 @@ function OrderScreen({ restaurantId, table, label, operator, onClose }: OrderEnt
   const view = useMemo(() => tableProductView(catalog), [catalog]);
   const ticket = useTableTicket(restaurantId, tableId);
   const now = useNow(ELAPSED_REFRESH_MS);
-  const buffer = useKitchenBuffer(restaurantId, tableId, label);
+  const { buffer, followMove } = useKitchenBuffer(restaurantId, tableId, label);
   const [categoryId, setCategoryId] = useState(ALL_CATEGORIES);
   const [search, setSearch] = useState("");
   const [notice, setNotice] = useState("");
   const [options, setOptions] = useState<Product | null>(null);
+  const [moving, setMoving] = useState(false);
 
   const ctx: OrderContext = { restaurantId, tableId, operatorName, buffer };
   const lines = ticket?.lines ?? [];
@@ -105,6 +108,7 @@ function OrderScreen({ restaurantId, table, label, operator, onClose }: OrderEnt
           notice={options ? "" : notice}
           onQuantity={(lineId, qty) => setNotice(changeQuantity(ctx, lineId, qty) ?? "")}
           onNote={(lineId, note) => editNote(ctx, lineId, note)}
+          onMove={() => setMoving(true)}
         />
       </div>
       {options ? (
@@ -121,6 +125,19 @@ function OrderScreen({ restaurantId, table, label, operator, onClose }: OrderEnt
           onSubmit={(choice) => {
             if (add(options, choice)) setOptions(null);
           }}
+        />
+      ) : null}
+      {moving ? (
+        <MoveTicketDialog
+          restaurantId={restaurantId}
+          tableId={tableId}
+          label={label}
+          onMoved={(zone, target) => {
+            // Units ordered in the last seconds are cooked for the table the guests sit at now.
+            followMove({ tableId: target.id, label: tableLabel(zone.name, target.name) });
+            onClose();
+          }}
+          onClose={() => setMoving(false)}
         />
       ) : null}
     </div>

@@ -16,9 +16,10 @@ export interface TicketPanelProps {
   notice: string;
   onQuantity(lineId: string, qty: number): void;
   onNote(lineId: string, note: string): void;
+  onMove(): void;
 }
 
-export function TicketPanel({ lines, catalog, notice, onQuantity, onNote }: TicketPanelProps) {
+export function TicketPanel({ lines, catalog, notice, onQuantity, onNote, onMove }: TicketPanelProps) {
   const [open, setOpen] = useState(false);
   const count = unitCount(lines);
   const total = formatLira(subtotal(lines));
@@ -56,6 +57,9 @@ export function TicketPanel({ lines, catalog, notice, onQuantity, onNote }: Tick
               {notice}
             </p>
           ) : null}
+          <button type="button" className="vp-button" disabled={lines.length === 0} onClick={onMove}>
+            Masa Taşıma
+          </button>
         </footer>
       </aside>
     </>

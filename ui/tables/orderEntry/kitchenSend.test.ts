@@ -112,7 +112,7 @@ describe("the buffer goes out when the page goes away", () => {
     seedMenu();
     const submissions = fakePrintQueue();
     const { result, unmount } = renderHook(() => useKitchenBuffer(RESTAURANT, "t1", "Salon 1"));
-    const ctx = { restaurantId: RESTAURANT, tableId: "t1", operatorName: "Ayşe", buffer: result.current };
+    const ctx = { restaurantId: RESTAURANT, tableId: "t1", operatorName: "Ayşe", buffer: result.current.buffer };
     addProduct(ctx, product("corba"), EMPTY_CHOICE);
     await vi.advanceTimersByTimeAsync(1000);
     leave(unmount);

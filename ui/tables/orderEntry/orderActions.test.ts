@@ -40,7 +40,7 @@ describe("kitchen buffer", () => {
     ["every change restarts the 6 s", [["add", "corba"], ["wait", 5000], ["add", "adana"], ["wait", 5000], ["add", "corba"]], [[["Mercimek Çorbası", 2], ["Adana Kebap", 1]]], 0],
   ])("%s", async (_name, steps, expected, cancellations) => {
     const submissions = fakePrintQueue();
-    const ctx = context("Ayşe", tableKitchenBuffer(RESTAURANT, TABLE, () => "Salon 1"));
+    const ctx = context("Ayşe", tableKitchenBuffer(RESTAURANT, () => ({ tableId: TABLE, label: "Salon 1" })));
     for (const step of steps) {
       if (step[0] === "wait") await vi.advanceTimersByTimeAsync(step[1]);
       else if (step[0] === "add") expect(addProduct(ctx, product(step[1]), EMPTY_CHOICE)).toBeNull();
@@ -58,7 +58,7 @@ describe("kitchen buffer", () => {
 
   it("takes the details from the current line when sending: a note written within the 6 s reaches the kitchen", async () => {
     const submissions = fakePrintQueue();
-    const ctx = context("Ayşe", tableKitchenBuffer(RESTAURANT, TABLE, () => "Salon 1"));
+    const ctx = context("Ayşe", tableKitchenBuffer(RESTAURANT, () => ({ tableId: TABLE, label: "Salon 1" })));
     addProduct(ctx, product("adana"), { ...EMPTY_CHOICE, portionId: "bir-bucuk", removableIds: ["sogan"] });
     await vi.advanceTimersByTimeAsync(2000);
     editNote(ctx, lineOf("Adana Kebap").id, "  fıstık alerjisi ");
@@ -75,7 +75,7 @@ describe("kitchen buffer", () => {
 
   it("sends only what the table still holds when another device lowered the line meanwhile", async () => {
     const submissions = fakePrintQueue();
-    const ctx = context("Ayşe", tableKitchenBuffer(RESTAURANT, TABLE, () => "Salon 1"));
+    const ctx = context("Ayşe", tableKitchenBuffer(RESTAURANT, () => ({ tableId: TABLE, label: "Salon 1" })));
     addProduct(ctx, product("corba"), EMPTY_CHOICE);
     addProduct(ctx, product("corba"), EMPTY_CHOICE);
     const map = getTickets(RESTAURANT);

@@ -9,20 +9,44 @@ import { sendKitchenTicket } from "./kitchenSend";
 import { kitchenItems, kitchenSheet, kitchenTitle } from "./kitchenTicket";
 import { currentLines } from "./orderActions";
 
-export function tableKitchenBuffer(restaurantId: string, tableId: string, label: () => string): KitchenBuffer {
+/** Where the waiting units go: the open table, or the table its ticket was moved to. */
+export interface KitchenTarget {
+  tableId: string;
+  label: string;
+}
+
+export function tableKitchenBuffer(restaurantId: string, target: () => KitchenTarget): KitchenBuffer {
   return new KitchenBuffer((units) => {
+    const { tableId, label } = target();
     const items = kitchenItems(currentLines(restaurantId, tableId), units);
     if (items.length === 0) return;
-    const sheet = kitchenSheet(tableId, label(), items, new Date());
-    void sendKitchenTicket(restaurantId, { eventKey: newId(), title: kitchenTitle(label()), sheet });
+    const sheet = kitchenSheet(tableId, label, items, new Date());
+    void sendKitchenTicket(restaurantId, { eventKey: newId(), title: kitchenTitle(label), sheet });
   });
 }
 
+export interface TableKitchen {
+  buffer: KitchenBuffer;
+  /** The ticket went to another table: what waits goes out now as that table's kitchen ticket. */
+  followMove(target: KitchenTarget): void;
+}
+
 /** The buffer lives as long as the screen of one table (the screen is keyed by table). */
-export function useKitchenBuffer(restaurantId: string, tableId: string, label: string): KitchenBuffer {
-  const labelRef = useRef(label);
-  labelRef.current = label;
-  const [buffer] = useState(() => tableKitchenBuffer(restaurantId, tableId, () => labelRef.current));
+export function useKitchenBuffer(restaurantId: string, tableId: string, label: string): TableKitchen {
+  const moved = useRef<KitchenTarget | null>(null);
+  const here = useRef<KitchenTarget>({ tableId, label });
+  here.current = { tableId, label };
+  const [kitchen] = useState<TableKitchen>(() => {
+    const buffer = tableKitchenBuffer(restaurantId, () => moved.current ?? here.current);
+    return {
+      buffer,
+      followMove: (target) => {
+        moved.current = target;
+        buffer.flush();
+      },
+    };
+  });
+  const { buffer } = kitchen;
   useEffect(() => {
     const flush = () => buffer.flush();
     const onVisibility = () => {
@@ -36,5 +60,5 @@ export function useKitchenBuffer(restaurantId: string, tableId: string, label: s
       buffer.flush();
     };
   }, [buffer]);
-  return buffer;
+  return kitchen;
 }
