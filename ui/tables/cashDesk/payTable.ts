@@ -13,6 +13,7 @@ import { liraToMinor } from "../../core/money";
 import { OfflineRefusal } from "../../core/outbox";
 import { isRecord, readJson, restaurantKey, RESTAURANT_KEYS, writeJson } from "../../core/storage";
 import { tableLabel, type Zone } from "../layout";
+import { REMOVED_TABLE_NAME } from "./deskModel";
 import { appliedDiscountMinor, buildTenders, grossMinor, tableSaleRequest, type SaleRequest } from "../sale";
 import { tableStore } from "../tableSync";
 import { makeTicket, normaliseTicket, type Ticket, type TicketLine } from "../ticket";
@@ -161,7 +162,7 @@ export function tablePlace(zones: readonly Zone[], tableId: string): { label: st
     const table = zone.tables.find((t) => t.id === tableId);
     if (table) return { label: tableLabel(zone.name, table.name), zoneName: zone.name };
   }
-  return { label: "Masa", zoneName: "" };
+  return { label: REMOVED_TABLE_NAME, zoneName: "" };
 }
 
 /** Amounts of a ticket in kuruş, as the server adds them up. */
