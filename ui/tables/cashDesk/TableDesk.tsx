@@ -260,12 +260,12 @@ export function TableDesk({ restaurantId, operatorName, zoneBarEnd }: TableDeskP
           <button type="button" className="vp-button vp-button-primary vp-desk-pay" disabled={busy} onClick={() => void pay()}>
             Ödeme Al
           </button>
-          {done ? (
-            <p className="vp-desk-done" role="status">
-              {done}
-            </p>
-          ) : null}
         </section>
+      ) : null}
+      {done ? (
+        <p className="vp-desk-done" role="status">
+          {done}
+        </p>
       ) : null}
 
       {busy ? (
