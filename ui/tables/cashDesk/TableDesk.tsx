@@ -1,7 +1,7 @@
 // The cash desk's table tab: the open tables per zone on the left, the selected
 // table's ticket, its payment method and "Ödeme Al" on the right.
 
-import { useEffect, useMemo, useState, type ReactNode } from "react";
+import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useCatalog } from "../../catalog/useCatalog";
 import { ConfirmDialog } from "../../core/dialog/Dialog";
 import { formatLira } from "../../core/money";
@@ -43,6 +43,8 @@ export function TableDesk({ restaurantId, operatorName, zoneBarEnd }: TableDeskP
   const [method, setMethod] = useState(4);
   const [cashText, setCashText] = useState("");
   const [busy, setBusy] = useState(false);
+  // Set at the press itself: a second press in the same moment sees it before the screen redraws.
+  const running = useRef(false);
   const [notice, setNotice] = useState("");
   const [done, setDone] = useState("");
   const [sendChecks, setSendChecks] = useState(false);
@@ -88,7 +90,8 @@ export function TableDesk({ restaurantId, operatorName, zoneBarEnd }: TableDeskP
   const methodId = methodInUse(method, offered);
 
   const pay = async () => {
-    if (busy || !selected) return;
+    if (running.current || !selected) return;
+    running.current = true;
     setBusy(true);
     setNotice("");
     const result = await payTable({
@@ -107,6 +110,7 @@ export function TableDesk({ restaurantId, operatorName, zoneBarEnd }: TableDeskP
       }
       setDone(result.queued ? "Ödeme alındı · internet gelince gönderilecek" : "Ödeme alındı");
     } else if (result.status !== "ignored") setNotice(result.message);
+    running.current = false;
     setBusy(false);
   };
 
