@@ -94,9 +94,18 @@ export function TableDesk({ restaurantId, operatorName, zoneBarEnd }: TableDeskP
     running.current = true;
     setBusy(true);
     setNotice("");
+    try {
+      await takePayment(selected);
+    } finally {
+      running.current = false;
+      setBusy(false);
+    }
+  };
+
+  const takePayment = async (table: OpenTable) => {
     const result = await payTable({
       restaurantId,
-      tableId: selected.tableId,
+      tableId: table.tableId,
       zones,
       categories: catalog,
       methodId,
@@ -110,8 +119,6 @@ export function TableDesk({ restaurantId, operatorName, zoneBarEnd }: TableDeskP
       }
       setDone(result.queued ? "Ödeme alındı · internet gelince gönderilecek" : "Ödeme alındı");
     } else if (result.status !== "ignored") setNotice(result.message);
-    running.current = false;
-    setBusy(false);
   };
 
   const bill = async () => {
