@@ -18,6 +18,7 @@ import { pendingPaymentTask } from "../tables/cashDesk/payTable";
 import { LayoutEditorPage } from "../tables/layoutEditor/LayoutEditorPage";
 import { kitchenResendTask } from "../tables/orderEntry/kitchenSend";
 import { PaymentMethodsPage } from "../tables/PaymentMethodsPage";
+import { QuickSaleSection } from "../tables/quickSale/QuickSaleSection";
 import { TableMapScreen } from "../tables/tableMap/TableMapScreen";
 import { tableSyncTask, useTablePendingCount } from "../tables/useTableSync";
 
@@ -34,12 +35,14 @@ export function installFeatures(): void {
     cashOps: CashOpsScreen,
     cash: CashDeskScreen,
     tables: TableAccountsScreen,
+    quick: QuickSaleSection,
   });
   Object.assign(PIN_SECTIONS, {
     tracking: "Masa Takibi",
     cashOps: "Kasa İşlemleri",
     cash: "Kasa",
     tables: "Masalar",
+    quick: "Hızlı Satış",
   });
   Object.assign(settingsViews, {
     tables: LayoutEditorPage,

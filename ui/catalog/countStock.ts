@@ -70,3 +70,26 @@ export function applyCountStockTo(
   }));
   return { result: "ok", categories: next };
 }
+
+/**
+ * Deltas that count sold units (and their sides) off the kept counts, each
+ * product's sum limited to what its count still holds: a count stops at 0.
+ */
+export function soldStockDeltas(
+  categories: readonly Category[],
+  lines: readonly { productId: string; qty: number; sideProductId?: string | null }[],
+): StockDelta[] {
+  const sums = new Map<string, number>();
+  for (const line of lines) {
+    for (const { productId, delta } of countStockDeltas(categories, line.productId, -line.qty, line.sideProductId)) {
+      sums.set(productId, (sums.get(productId) ?? 0) + delta);
+    }
+  }
+  const out: StockDelta[] = [];
+  for (const [productId, sum] of sums) {
+    const held = findProduct(categories, productId)?.stock ?? 0;
+    const delta = Math.max(sum, -held);
+    if (delta !== 0) out.push({ productId, delta });
+  }
+  return out;
+}

@@ -1,8 +1,10 @@
-// The seeded convergence scenario shared by the table sync fuzz tests: three devices, each with
+// The seeded convergence scenarios shared by the table sync fuzz tests: three devices, each with
 // its own store and storage, edit the same restaurant while their connections drop and return;
-// after draining, everyone holds the server's ticket map and layout, and no unit ordered on a
-// device is lost except where the merge rules drop it (a line deleted or a table closed elsewhere).
-// Optionally two devices also make the same change at once.
+// after draining, everyone holds the server's ticket map and layout. The first scenario edits
+// tickets directly: no unit ordered on a device is lost except where the merge rules drop it (a
+// line deleted or a table closed elsewhere); optionally two devices also make the same change at
+// once. The second works through the ticket operations (moves, splits, quantities, deletions,
+// payments): every ordered unit ends on a ticket, in a sale or in a cancellation.
 // Only the server behind the devices differs between the tests.
 
 import { expect } from "vitest";
@@ -10,6 +12,7 @@ import type { Zone } from "./layout";
 import { normaliseTicketMap, sameTicket, type Ticket, type TicketLine, type TicketMap } from "./ticket";
 import type { TableSyncStore } from "./tableSync";
 import type { SimulatedDevice } from "./testServer";
+import { moveIn, removeLineIn, setLineQtyIn, splitIn, type OpsClock } from "./ticketOps";
 
 export const EDITS = 200;
 /** Seeds that once failed; every run includes them. */
@@ -147,31 +150,29 @@ function twinEdit(devices: FuzzDevice[], rand: () => number, step: number, seed:
   return true;
 }
 
-/**
- * Runs one seed's edits on the devices, drains them, and checks them against what
- * `serverCopy` reads from the server afterwards.
- */
-export async function runConvergenceSeed(
+/** Drives one seed's steps: connections dropping and returning, syncs, and `edit` on a random device. */
+async function drive(
   seed: number,
   loseAnswers: boolean,
   devices: FuzzDevice[],
-  serverCopy: () => ServerCopy | Promise<ServerCopy>,
-  twins = false,
+  edit: (device: FuzzDevice, rand: () => number, step: number) => void,
+  between: (step: number) => void = () => undefined,
 ): Promise<void> {
   const rand = random(seed);
-  // Twin edits draw from their own sequence, so the other edits of a seed stay the same.
-  const twinRand = random(seed ^ 0x7a1e);
-  const book: Book = { ordered: new Map(), dropped: new Set(), loweredOnBoth: new Set(), closedTables: new Set() };
   for (let step = 0; step < EDITS; step += 1) {
     const device = devices[Math.floor(rand() * devices.length)];
     const roll = rand();
     if (roll < 0.1) device.env.offline = !device.env.offline;
     else if (roll < 0.15 && loseAnswers) device.env.loseAnswers = !device.env.loseAnswers;
     else if (roll < 0.4) await device.store.sync();
-    else edit(device, rand, step, seed, book);
-    if (twins && twinRand() < 0.3) twinEdit(devices, twinRand, step, seed, book);
+    else edit(device, rand, step);
+    between(step);
     if (rand() < 0.3) await Promise.resolve(); // let queued pushes interleave with further edits
   }
+}
+
+/** Brings every device back online, drains them, and checks that all hold the server's tickets and layout. */
+async function settle(devices: FuzzDevice[], serverCopy: () => ServerCopy | Promise<ServerCopy>): Promise<TicketMap> {
   for (const device of devices) {
     device.env.offline = false;
     device.env.loseAnswers = false;
@@ -188,12 +189,128 @@ export async function runConvergenceSeed(
     expect(device.store.getTickets()).toEqual(serverTickets);
     expect(device.store.getZones()).toEqual(server.zones);
   }
+  return serverTickets;
+}
+
+/**
+ * Runs one seed's edits on the devices, drains them, and checks them against what
+ * `serverCopy` reads from the server afterwards.
+ */
+export async function runConvergenceSeed(
+  seed: number,
+  loseAnswers: boolean,
+  devices: FuzzDevice[],
+  serverCopy: () => ServerCopy | Promise<ServerCopy>,
+  twins = false,
+): Promise<void> {
+  // Twin edits draw from their own sequence, so the other edits of a seed stay the same.
+  const twinRand = random(seed ^ 0x7a1e);
+  const book: Book = { ordered: new Map(), dropped: new Set(), loweredOnBoth: new Set(), closedTables: new Set() };
+  await drive(
+    seed,
+    loseAnswers,
+    devices,
+    (device, rand, step) => edit(device, rand, step, seed, book),
+    (step) => {
+      if (twins && twinRand() < 0.3) twinEdit(devices, twinRand, step, seed, book);
+    },
+  );
+  const serverTickets = await settle(devices, serverCopy);
   for (const [id, { tableId, units }] of book.ordered) {
     if (book.dropped.has(id) || book.closedTables.has(tableId)) continue;
     const line = serverTickets[tableId]?.lines.find((l) => l.id === id);
     if (book.loweredOnBoth.has(id)) expect(line?.qty ?? 0, `line ${id} of ${tableId}`).toBeGreaterThanOrEqual(1);
     else if (loseAnswers) expect(line?.qty ?? 0, `line ${id} of ${tableId}`).toBeGreaterThanOrEqual(units);
     else expect(line?.qty, `line ${id} of ${tableId}`).toBe(units);
+  }
+}
+
+// ---- the ticket operations: moves, splits, line changes and payment ----
+
+const OPS_TABLES = ["t1", "t2", "t3", "t4", "t5", "t6", "t7", "t8"];
+const PRODUCTS = ["Çay", "Ayran", "Köfte"];
+
+/** Units per product name: ordered, and where they went by a device's own hand. */
+interface UnitBook {
+  ordered: Map<string, number>;
+  /** In a cancellation record made on a device (it may be merged away later, the units are accounted). */
+  cancelled: Map<string, number>;
+  /** Paid: the lines of the ticket the paying device held. */
+  sold: Map<string, number>;
+  /** The last line deleted: the ticket went without a record, as nothing was sold. */
+  voided: Map<string, number>;
+}
+
+function count(map: Map<string, number>, name: string, units: number): void {
+  map.set(name, (map.get(name) ?? 0) + units);
+}
+
+function operate(device: FuzzDevice, rand: () => number, step: number, seed: number, book: UnitBook): void {
+  const pick = <T>(items: T[]): T => items[Math.floor(rand() * items.length)];
+  let made = 0;
+  const clock: OpsClock = { now: () => device.env.now(), newId: () => `s${seed}-o${step}-${(made += 1)}` };
+  const map = device.store.getTickets();
+  const tableId = pick(OPS_TABLES);
+  const current: Ticket | undefined = map[tableId];
+  const lines = current?.lines ?? [];
+  const write = () => device.store.setTickets(map);
+  const roll = rand();
+  if (roll < 0.3 || lines.length === 0) {
+    const name = pick(PRODUCTS);
+    const qty = 1 + Math.floor(rand() * 3);
+    count(book.ordered, name, qty);
+    const line: TicketLine = { id: clock.newId(), productId: name, name, portionId: null, portionName: "", unitPrice: 10 + PRODUCTS.indexOf(name) * 5, qty, removed: [], sideProductId: null, sideName: "" };
+    map[tableId] = { ...current, openedAt: current?.openedAt ?? device.env.now(), lines: [...lines, line] };
+    write();
+    return;
+  }
+  const target = pick(lines);
+  if (roll < 0.42) {
+    const delta = 1 + Math.floor(rand() * 2);
+    if (setLineQtyIn(map, tableId, target.id, target.qty + delta, "", clock) !== null) count(book.ordered, target.name, delta);
+  } else if (roll < 0.52) {
+    const taken = setLineQtyIn(map, tableId, target.id, target.qty - 1, "Kasiyer", clock);
+    if (taken !== null) count(book.cancelled, target.name, taken);
+  } else if (roll < 0.58) {
+    removeLineIn(map, tableId, target.id, "Kasiyer", clock);
+    count(map[tableId] ? book.cancelled : book.voided, target.name, target.qty);
+  } else if (roll < 0.63) {
+    map[tableId] = { ...current!, lines: lines.map((l) => (l.id === target.id ? { ...l, note: pick(["acısız", "az pişmiş", ""]) } : l)) };
+  } else if (roll < 0.68) {
+    map[tableId] = { ...current!, guests: 1 + Math.floor(rand() * 6), discount: rand() < 0.5 ? 5 + Math.floor(rand() * 40) : undefined };
+  } else if (roll < 0.77) {
+    moveIn(map, tableId, pick(OPS_TABLES));
+  } else if (roll < 0.88) {
+    const parts = lines.map((l) => ({ lineId: l.id, qty: Math.floor(rand() * (l.qty + 1)) }));
+    splitIn(map, tableId, pick(OPS_TABLES), parts, clock);
+  } else {
+    // Paid here: the ticket as this device holds it becomes a sale, and the table is freed.
+    for (const line of lines) count(book.sold, line.name, line.qty);
+    device.store.closeTicket(tableId);
+    return;
+  }
+  write();
+}
+
+/**
+ * The ticket operations on several devices (moves, splits, quantities, deletions,
+ * payments) while connections drop: after draining everyone holds the server's
+ * tickets, and every ordered unit is on a ticket, in a sale or in a cancellation.
+ */
+export async function runOperationsSeed(
+  seed: number,
+  loseAnswers: boolean,
+  devices: FuzzDevice[],
+  serverCopy: () => ServerCopy | Promise<ServerCopy>,
+): Promise<void> {
+  const book: UnitBook = { ordered: new Map(), cancelled: new Map(), sold: new Map(), voided: new Map() };
+  await drive(seed, loseAnswers, devices, (device, rand, step) => operate(device, rand, step, seed, book));
+  const serverTickets = await settle(devices, serverCopy);
+  const onTickets = new Map<string, number>();
+  for (const ticket of Object.values(serverTickets)) for (const line of ticket.lines) count(onTickets, line.name, line.qty);
+  for (const [name, ordered] of book.ordered) {
+    const found = [onTickets, book.sold, book.cancelled, book.voided].reduce((sum, map) => sum + (map.get(name) ?? 0), 0);
+    expect(found, `units of ${name}`).toBeGreaterThanOrEqual(ordered);
   }
 }
 

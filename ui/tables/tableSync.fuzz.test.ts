@@ -3,13 +3,13 @@
 // the real server). VELMOR_FUZZ_SEEDS raises the number of seeds for a long run.
 
 import { afterEach, beforeEach, describe, it, vi } from "vitest";
-import { runConvergenceSeed, runSeeds } from "./convergenceFuzz";
+import { runConvergenceSeed, runOperationsSeed, runSeeds, type FuzzDevice } from "./convergenceFuzz";
 import { TestDevice, TestTableServer } from "./testServer";
 import { TableSyncStore } from "./tableSync";
 
 const SEEDS = Number(process.env.VELMOR_FUZZ_SEEDS ?? 50);
 
-async function runSeed(seed: number, loseAnswers: boolean, twins = false): Promise<void> {
+function simulated(): { server: TestTableServer; devices: FuzzDevice[] } {
   const server = new TestTableServer();
   const devices = [0, 1, 2].map((i) => {
     const env = new TestDevice(server);
@@ -18,10 +18,22 @@ async function runSeed(seed: number, loseAnswers: boolean, twins = false): Promi
     store.hold();
     return { env, store };
   });
-  await runConvergenceSeed(seed, loseAnswers, devices, () => ({
-    tickets: Object.fromEntries([...server.rows].map(([id, row]) => [id, row.ticket])),
-    zones: server.layout.zones,
-  }), twins);
+  return { server, devices };
+}
+
+const copyOf = (server: TestTableServer) => () => ({
+  tickets: Object.fromEntries([...server.rows].map(([id, row]) => [id, row.ticket])),
+  zones: server.layout.zones,
+});
+
+async function runSeed(seed: number, loseAnswers: boolean, twins = false): Promise<void> {
+  const { server, devices } = simulated();
+  await runConvergenceSeed(seed, loseAnswers, devices, copyOf(server), twins);
+}
+
+async function runOperations(seed: number, loseAnswers: boolean): Promise<void> {
+  const { server, devices } = simulated();
+  await runOperationsSeed(seed, loseAnswers, devices, copyOf(server));
 }
 
 describe("table sync convergence", () => {
@@ -46,5 +58,11 @@ describe("table sync convergence", () => {
   it("devices that make the same change at once converge, and a unit taken off on both goes once", async () => {
     await runSeeds(SEEDS, (seed) => runSeed(seed, false, true));
     await runSeeds(SEEDS, (seed) => runSeed(seed, true, true));
+  }, 240_000);
+
+  // Moves, splits, quantities, deletions and payments on several devices at once.
+  it("ticket operations converge, and every ordered unit ends on a ticket, in a sale or in a cancellation", async () => {
+    await runSeeds(SEEDS, (seed) => runOperations(seed, false));
+    await runSeeds(SEEDS, (seed) => runOperations(seed, true));
   }, 240_000);
 });

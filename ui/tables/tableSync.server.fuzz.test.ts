@@ -10,7 +10,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, it, vi } from "vitest";
 import { NetworkFailure, type ApiAnswer, type RequestOptions } from "../core/api";
-import { runConvergenceSeed, runSeeds, type FuzzDevice } from "./convergenceFuzz";
+import { runConvergenceSeed, runOperationsSeed, runSeeds, type FuzzDevice, type ServerCopy } from "./convergenceFuzz";
 import { SimulatedDevice } from "./testServer";
 import { TableSyncStore } from "./tableSync";
 import { startServer, type StartedServer } from "../../e2e/support.mjs";
@@ -107,7 +107,9 @@ async function clearTables(link: ServerLink): Promise<void> {
   if (!layout.ok) throw new Error(`clearing the layout failed: ${layout.status} ${layout.text}`);
 }
 
-async function runSeed(seed: number, loseAnswers: boolean): Promise<void> {
+type Scenario = (seed: number, loseAnswers: boolean, devices: FuzzDevice[], serverCopy: () => Promise<ServerCopy>) => Promise<void>;
+
+async function runSeed(seed: number, loseAnswers: boolean, scenario: Scenario = runConvergenceSeed): Promise<void> {
   await clearTables(links[0]);
   const devices: FuzzDevice[] = links.map((link) => {
     link.storage.clear();
@@ -119,7 +121,7 @@ async function runSeed(seed: number, loseAnswers: boolean): Promise<void> {
   });
   for (const device of devices) await device.store.sync();
   try {
-    await runConvergenceSeed(seed, loseAnswers, devices, async () => {
+    await scenario(seed, loseAnswers, devices, async () => {
       const copy = await links[0].tables();
       return { tickets: Object.fromEntries(copy.tickets.map((t) => [t.tableId, t.ticket])), zones: copy.layout.zones };
     });
@@ -137,4 +139,9 @@ describe("table sync convergence on the real server", () => {
   it("devices whose answers get lost converge and lose no ordered unit", async () => {
     await runSeeds(SEEDS, (seed) => runSeed(seed, true));
   }, 600_000);
+
+  it("ticket operations converge, and every ordered unit ends on a ticket, in a sale or in a cancellation", async () => {
+    await runSeeds(SEEDS, (seed) => runSeed(seed, false, runOperationsSeed));
+    await runSeeds(SEEDS, (seed) => runSeed(seed, true, runOperationsSeed));
+  }, 1_200_000);
 });

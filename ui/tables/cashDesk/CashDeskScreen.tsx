@@ -3,6 +3,7 @@
 
 import { useState } from "react";
 import type { SectionProps } from "../../core/shell/sections";
+import { QuickSaleTab, useQuickSaleKeep } from "../quickSale/QuickSaleTab";
 import { TableDesk } from "./TableDesk";
 
 const TABS = ["Masa Hesapları", "Hızlı Satış", "Paket Servis"] as const;
@@ -14,6 +15,9 @@ function Placeholder() {
 
 export function CashDeskScreen({ restaurant, operator, onBack }: SectionProps) {
   const [tab, setTab] = useState<Tab>("Masa Hesapları");
+  // The quick sale's cart and held sales outlive a switch of tabs.
+  const quickKeep = useQuickSaleKeep();
+  const operatorName = operator?.name ?? "";
   return (
     <div className="vp-desk-screen">
       <header className="vp-desk-bar">
@@ -35,7 +39,9 @@ export function CashDeskScreen({ restaurant, operator, onBack }: SectionProps) {
           ))}
         </div>
       </header>
-      {tab === "Masa Hesapları" ? <TableDesk restaurantId={restaurant.id} operatorName={operator?.name ?? ""} /> : <Placeholder />}
+      {tab === "Masa Hesapları" ? <TableDesk restaurantId={restaurant.id} operatorName={operatorName} /> : null}
+      {tab === "Hızlı Satış" ? <QuickSaleTab restaurantId={restaurant.id} operatorName={operatorName} keep={quickKeep} /> : null}
+      {tab === "Paket Servis" ? <Placeholder /> : null}
     </div>
   );
 }

@@ -2,7 +2,7 @@
 // category filter and the search, all over one precomputed view per catalog.
 
 import type { Category, Product } from "../../catalog/records";
-import { categoriesForChannel, turkishKey } from "../../catalog/rules";
+import { categoriesForChannel, turkishKey, type SalesChannel } from "../../catalog/rules";
 
 export const ALL_CATEGORIES = "all";
 
@@ -14,13 +14,18 @@ export interface ProductEntry {
 }
 
 export interface ProductListView {
-  /** Active categories that have products visible on tables, in catalog order. */
+  /** Active categories that have products visible in the channel, in catalog order. */
   categories: Category[];
   entries: ProductEntry[];
 }
 
 export function tableProductView(catalog: readonly Category[]): ProductListView {
-  const categories = categoriesForChannel(catalog, "table");
+  return channelProductView(catalog, "table");
+}
+
+/** The same view for another sales channel (the quick sale shows its own products). */
+export function channelProductView(catalog: readonly Category[], channel: SalesChannel): ProductListView {
+  const categories = categoriesForChannel(catalog, channel);
   const entries: ProductEntry[] = [];
   for (const category of categories) {
     for (const product of category.products) entries.push({ product, category, key: turkishKey(product.name) });
