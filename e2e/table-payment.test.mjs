@@ -124,6 +124,8 @@ test("a table paid at the cash desk is booked once, also when the server was dow
     ({ restaurantId, port, kitchen, receipt }) => {
       const printerOn = (id, name, role) => ({ id, name, connection: "network", address: "127.0.0.1", port, role, copies: 1, autoCut: true, openDrawer: false, enabled: true });
       localStorage.setItem(`velmor-pos-printers:${restaurantId}`, JSON.stringify({ printers: [printerOn(kitchen, "Ocak", "kitchen"), printerOn(receipt, "Kasa", "receipt")] }));
+      // "Karma" is offered at the tables on this computer.
+      localStorage.setItem(`velmor-pos-payment-settings:${restaurantId}`, JSON.stringify({ table: [4, 5, 32], quick: [4, 5], package: [4] }));
       window.dispatchEvent(new Event("velmor-settings-changed"));
       return localStorage.getItem("velmor-pos-device-id");
     },
@@ -163,6 +165,8 @@ test("a table paid at the cash desk is booked once, also when the server was dow
     const details = cashier.getByRole("dialog", { name: "Masa Detayı" });
     await details.getByLabel("İndirim").fill("10");
     await details.getByRole("button", { name: "Kaydet" }).click();
+    const dueText = async () => (await cashier.locator(".vp-desk-total").textContent()).replace(/\s+/g, " ");
+    await waitFor(async () => /Genel Toplam ₺290,00/.test(await dueText()), "the discounted amount due");
     await cashier.getByRole("button", { name: "Adisyon Yazdır" }).click();
     await cashier.getByText("Adisyon yazıcıya gönderildi.").waitFor();
     const papers = await printer.waitForJobs(3, 60_000);
