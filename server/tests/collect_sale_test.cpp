@@ -29,6 +29,10 @@ protected:
   std::int64_t requests(const std::string& id) {
     return count("SELECT COUNT(*) AS n FROM cash_requests WHERE request_id = $1", id);
   }
+  std::int64_t sales(const std::string& id) { return count("SELECT COUNT(*) AS n FROM sales WHERE id = $1", id); }
+  json sale_record(const std::string& id) {
+    return json::parse(db().query("SELECT body FROM sales WHERE id = $1", {id})[0].text("body"));
+  }
   std::int64_t consumptions(const std::string& sale_id) {
     return count("SELECT COUNT(*) AS n FROM stock_consumptions WHERE sale_id = $1", sale_id);
   }
@@ -54,6 +58,7 @@ TEST_P(CollectSale, TheSharedBodiesAreBookedOrRefusedWithNothingStored) {
     const std::string id = bad["body"].value("requestId", "");
     if (!id.empty()) {
       EXPECT_EQ(requests(id), 0) << name;
+      EXPECT_EQ(sales(id), 0) << name;
       EXPECT_EQ(consumptions(id), 0) << name;
       EXPECT_EQ(guest_checks(id), 0) << name;
     }
@@ -68,6 +73,7 @@ TEST_P(CollectSale, TheSharedBodiesAreBookedOrRefusedWithNothingStored) {
     auto a = c.post(kCash + "/collect", body);
     ASSERT_EQ(a.status, 200) << name << ": " << a.body;
     const std::string id = body["requestId"];
+    EXPECT_EQ(sales(id), 1) << name;
     EXPECT_EQ(consumptions(id), 1) << name;
     EXPECT_EQ(guest_checks(id), body.contains("guestCheck") ? 1 : 0) << name;
     for (const auto& t : body["tenders"])
@@ -75,6 +81,31 @@ TEST_P(CollectSale, TheSharedBodiesAreBookedOrRefusedWithNothingStored) {
   }
   // Only cash sold while the drawer was open is in it; the replay happened before.
   EXPECT_EQ(drawer_sales(c), cash);
+
+  // What the reports get.
+  const json& mixed = f["valid"][0]["body"];
+  const json record = sale_record(mixed["requestId"]);
+  const json selection = c.get("/auth/business/session").body_json()["selection"];
+  EXPECT_EQ(record["id"], mixed["requestId"]);
+  EXPECT_EQ(record["ref"], mixed["requestId"]);
+  EXPECT_EQ(record["kind"], "SALE");
+  EXPECT_EQ(record["source"], "table");
+  EXPECT_EQ(record["soldAt"], "2027-01-15T08:00:00.000Z");
+  EXPECT_EQ(record["branchId"], selection["branchId"]);
+  EXPECT_EQ(record["tableName"], "Bahçe 1");
+  EXPECT_EQ(record["guests"], 2);
+  EXPECT_EQ(record["grossMinor"], 10000);
+  EXPECT_EQ(record["discountMinor"], 0);
+  EXPECT_EQ(record["payments"],
+            (json::array({{{"methodId", 4}, {"name", "Nakit"}, {"class", "cash"}, {"amountMinor", 4000}},
+                          {{"methodId", 5}, {"name", "Kredi Kartı"}, {"class", "card"}, {"amountMinor", 6000}}})));
+  ASSERT_EQ(record["lines"].size(), 2u);
+  EXPECT_EQ(record["lines"][0]["lineMinor"], 9000);
+  EXPECT_EQ(record["lines"][0]["portion"], "1,5 Porsiyon");
+  EXPECT_EQ(record["lines"][0]["addedBy"], "Garson Ali");
+  EXPECT_EQ(record["cancelled"][0]["name"], "Ayran");
+  EXPECT_FALSE(record.contains("guestCheck"));
+  EXPECT_EQ(sale_record(f["valid"][1]["body"]["requestId"])["payments"][0]["class"], "meal");
 
   // What the stock book gets: the lines as sent, with the defaults filled in.
   const json& quick = f["valid"][3]["body"];
@@ -153,6 +184,7 @@ TEST_P(CollectSale, RepeatsBookOneSaleWhetherInTurnOrAtOnce) {
 
   for (const std::string& sale : {id, discounted["requestId"].get<std::string>()}) {
     EXPECT_EQ(requests(sale), 1);
+    EXPECT_EQ(sales(sale), 1);
     EXPECT_EQ(consumptions(sale), 1);
     EXPECT_EQ(guest_checks(sale), 1);
   }
@@ -171,10 +203,43 @@ TEST_P(CollectSale, RequestIdsBelongToTheirRestaurant) {
   // The same id in another restaurant is another sale, not a repeat of ours.
   ASSERT_EQ(theirs.post(kCash + "/collect", sale).status, 200);
   EXPECT_EQ(requests(id), 2);
+  EXPECT_EQ(sales(id), 2);
   EXPECT_EQ(consumptions(id), 2);
   EXPECT_EQ(guest_checks(id), 2);
   EXPECT_EQ(drawer_sales(ours), 4000);
   EXPECT_EQ(drawer_sales(theirs), 4000);
+}
+
+TEST_P(CollectSale, AReplayIsSoldWhenTheDeviceSoldIt) {
+  const json f = fixture();
+  Client c = working_client(demo_.owner.email, port());
+  const json sold_offline = f["valid"][4]["body"];
+  struct Case {
+    const char* what;
+    json occurred_at;
+    bool replay;
+    std::string sold_at;
+  };
+  const std::vector<Case> cases = {
+      {"a replay", "2027-01-15T10:30:00+03:00", true, "2027-01-15T07:30:00.000Z"},
+      {"a replay from the future", "2027-01-16T08:00:00.000Z", true, "2027-01-15T08:00:00.000Z"},
+      {"a replay with an unreadable time", "dün", true, "2027-01-15T08:00:00.000Z"},
+      {"a direct call with a time", "2027-01-14T08:00:00.000Z", false, "2027-01-15T08:00:00.000Z"},
+  };
+  for (const auto& k : cases) {
+    json body = sold_offline;
+    body["requestId"] = new_id();
+    body["stock"]["saleId"] = body["requestId"];
+    body["occurredAt"] = k.occurred_at;
+    body["offlineReplay"] = k.replay;
+    ASSERT_EQ(c.post(kCash + "/collect", body).status, 200) << k.what;
+    EXPECT_EQ(sale_record(body["requestId"])["soldAt"], k.sold_at) << k.what;
+    // Sent again later still, it stays the sale it was.
+    advance_ms(60'000);
+    ASSERT_EQ(c.post(kCash + "/collect", body).status, 200) << k.what;
+    EXPECT_EQ(sale_record(body["requestId"])["soldAt"], k.sold_at) << k.what;
+    advance_ms(-60'000);
+  }
 }
 
 TEST_P(CollectSale, NothingIsBookedWithoutALogin) {
@@ -186,6 +251,7 @@ TEST_P(CollectSale, NothingIsBookedWithoutALogin) {
   auto consume = stranger.post(kConsume, sale["stock"]);
   EXPECT_EQ(consume.status, 401);
   EXPECT_EQ(requests(sale["requestId"]), 0);
+  EXPECT_EQ(sales(sale["requestId"]), 0);
   EXPECT_EQ(consumptions(sale["requestId"]), 0);
 }
 

@@ -6,6 +6,7 @@
 #include "http/message.h"
 #include "http/text.h"
 #include "packages/iso_time.h"
+#include "reports/sales_store.h"
 
 namespace velmor::cash {
 
@@ -37,8 +38,10 @@ const char* const kTooLarge = "Satış tutarı çok büyük.";
 
 [[noreturn]] void refuse(const char* message) { throw HttpError(Status::bad_request, message); }
 
-// Karma (32) is split into cash and card before it travels; 4…33 are the methods.
-bool is_tender_method(std::int64_t id) { return id >= 4 && id <= 33 && id != 32; }
+// Karma (32) is split into cash and card before it travels.
+bool is_tender_method(std::int64_t id) {
+  return id != 32 && id >= 0 && id <= 1000 && reports::payment_method(static_cast<int>(id)) != nullptr;
+}
 
 // "12.50": a tender travels as digits, a point and exactly two decimals.
 std::optional<std::int64_t> tender_minor(const ojson& amount) {
@@ -273,13 +276,12 @@ SaleRequest read_sale_request(const ojson& body, const std::string& request_id) 
 
 ojson sale_record(const SaleRequest& s, const SalePlace& place) {
   ojson payments = ojson::array();
-  for (const auto& t : s.tenders) payments.push_back({{"methodId", t.method_id}, {"amountMinor", t.amount_minor}});
+  for (const auto& t : s.tenders) payments.push_back(reports::payment_entry(t.method_id, t.amount_minor));
   ojson record = {{"id", s.request_id},
                   {"kind", "SALE"},
                   {"source", s.source},
                   {"ref", s.request_id},
                   {"soldAt", packages::format_iso_time(place.sold_at)},
-                  {"branchId", place.branch_id ? ojson(*place.branch_id) : ojson(nullptr)},
                   {"grossMinor", s.gross_minor},
                   {"discountMinor", s.discount_minor},
                   {"payments", std::move(payments)}};
@@ -288,6 +290,7 @@ ojson sale_record(const SaleRequest& s, const SalePlace& place) {
 }
 
 void book_sale(db::Tx& tx, const SaleRequest& s, const SalePlace& place) {
+  reports::record_sale(tx, place.restaurant_id, place.branch_id, sale_record(s, place));
   stock::keep_consumption(tx, place.restaurant_id, s.stock, place.now);
   if (s.guest_check) {
     const std::int64_t gross = [&] {

@@ -44,7 +44,7 @@ struct SalePlace {
   std::int64_t sold_at = 0, now = 0;
 };
 
-// The sale record as the reports read it.
+// The sale record as the reports read it (the branch is added when it is booked).
 ojson sale_record(const SaleRequest& sale, const SalePlace& place);
 
 // Books the record, keeps the stock consumption and the guest check; the caller's
