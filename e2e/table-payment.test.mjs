@@ -160,6 +160,8 @@ test("a table paid at the cash desk is booked once, also when the server was dow
     await typePin(cashier, pins.owner);
     await deskCard(cashier, "Masa 1").waitFor({ timeout: 45_000 });
     await deskCard(cashier, "Masa 2").waitFor({ timeout: 45_000 });
+    // The demo's open tickets sat on tables the new layout removed: still listed, to be paid.
+    assert.ok((await deskCard(cashier, "Silinmiş masa").count()) > 0);
     await deskCard(cashier, "Masa 1").click();
     await cashier.getByRole("button", { name: "Masa Detayı" }).click();
     const details = cashier.getByRole("dialog", { name: "Masa Detayı" });
@@ -215,7 +217,7 @@ test("a table paid at the cash desk is booked once, also when the server was dow
     await cashier.getByRole("radio", { name: "Nakit" }).click();
     await cashier.getByRole("button", { name: "Ödeme Al" }).click();
     await cashier.getByText("Ödeme alındı · internet gelince gönderilecek").waitFor({ timeout: 30_000 });
-    await cashier.getByText("Açık masa hesabı yok.").waitFor();
+    await waitFor(async () => (await deskCard(cashier, "Masa 2").count()) === 0, "the second table free at the cash desk");
     server = await startServer({ databaseUrl: dbUrl, port });
     const afterRestart = await waitFor(async () => {
       const list = await sales(owner);
@@ -234,7 +236,7 @@ test("a table paid at the cash desk is booked once, also when the server was dow
   } catch (error) {
     await waiter.screenshot({ path: join(tmpdir(), "velmor-table-payment-waiter.png") }).catch(() => {});
     await cashier.screenshot({ path: join(tmpdir(), "velmor-table-payment-cashier.png") }).catch(() => {});
-    throw new Error(`${error.message}\n${host?.log?.() ?? ""}\n${server.child.log()}`);
+    throw new Error(`${error.stack}\n${host?.log?.() ?? ""}\n${server.child.log()}`);
   } finally {
     await phone.close();
   }
