@@ -57,7 +57,6 @@ export function TableDesk({ restaurantId, operatorName, zoneBarEnd }: TableDeskP
       setNow(Date.now());
     }, REREAD_MS);
     return () => clearInterval(timer);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [restaurantId]);
 
   useEffect(() => {
