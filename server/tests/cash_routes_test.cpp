@@ -82,16 +82,17 @@ TEST_P(CashRoutes, ADayAtTheDrawerFromOpeningToHistory) {
     return b;
   }());
   ASSERT_EQ(table_sale.status, 200) << table_sale.body;
-  ASSERT_EQ(collect(c, json::array({tender(4, "20.00")}), new_id(), "REFUND").status, 200);
+  // No screen makes refunds: one would take cash out of the drawer with no sale behind it.
+  EXPECT_EQ(collect(c, json::array({tender(4, "20.00")}), new_id(), "REFUND").status, 400);
   auto card_only = collect(c, json::array({tender(5, "80.00")}));
   ASSERT_EQ(card_only.status, 200);
 
   const json now_open = session_of(card_only);
   EXPECT_EQ(now_open["salesMinor"], 10000);
-  EXPECT_EQ(now_open["refundsMinor"], 2000);
+  EXPECT_EQ(now_open["refundsMinor"], 0);
   EXPECT_EQ(now_open["inMinor"], 5000);
   EXPECT_EQ(now_open["outMinor"], 4050);
-  EXPECT_EQ(now_open["expectedMinor"], 25000 + 10000 - 2000 + 5000 - 4050);
+  EXPECT_EQ(now_open["expectedMinor"], 25000 + 10000 + 5000 - 4050);
   ASSERT_EQ(now_open["movements"].size(), 2u);
   const json out = now_open["movements"][1];
   EXPECT_EQ(out["direction"], "OUT");
@@ -112,20 +113,20 @@ TEST_P(CashRoutes, ADayAtTheDrawerFromOpeningToHistory) {
     amounts.push_back(e["amountMinor"]);
     balances.push_back(e["balanceMinor"]);
   }
-  EXPECT_EQ(types, (std::vector<std::string>{"opening", "cash-in", "cash-out", "sale", "refund"}));
-  EXPECT_EQ(amounts, (std::vector<std::int64_t>{25000, 5000, -4050, 10000, -2000}));
-  EXPECT_EQ(balances, (std::vector<std::int64_t>{25000, 30000, 25950, 35950, 33950}));
-  EXPECT_EQ(l["balanceMinor"], 33950);
+  EXPECT_EQ(types, (std::vector<std::string>{"opening", "cash-in", "cash-out", "sale"}));
+  EXPECT_EQ(amounts, (std::vector<std::int64_t>{25000, 5000, -4050, 10000}));
+  EXPECT_EQ(balances, (std::vector<std::int64_t>{25000, 30000, 25950, 35950}));
+  EXPECT_EQ(l["balanceMinor"], 35950);
   EXPECT_EQ(l["openingMinor"], 25000);
   EXPECT_EQ(l["salesMinor"], 10000);
   // The receipt code the payment screen shows: the id's last six characters.
   EXPECT_EQ(l["entries"][3]["description"], "Bahçe 1 · BC1234");
 
   later(c, kHour);
-  auto refused = close_cash(c, "335.00");
+  auto refused = close_cash(c, "355.00");
   EXPECT_EQ(refused.status, 400);
   EXPECT_EQ(message(refused), "Kasa farkı var, açıklama zorunlu.");
-  auto closed = close_cash(c, "335.00", "bozuk para eksik");
+  auto closed = close_cash(c, "355.00", "bozuk para eksik");
   ASSERT_EQ(closed.status, 200) << closed.body;
   EXPECT_EQ(closed.body_json()["session"], nullptr);
   EXPECT_EQ(closed.body_json()["alerts"], json::array({"Kasa açığı: ₺4,50."}));
@@ -139,8 +140,8 @@ TEST_P(CashRoutes, ADayAtTheDrawerFromOpeningToHistory) {
                   {"openedBy", "Demo Yönetici"},
                   {"closedBy", "Demo Yönetici"},
                   {"openingMinor", 25000},
-                  {"expectedMinor", 33950},
-                  {"countedMinor", 33500},
+                  {"expectedMinor", 35950},
+                  {"countedMinor", 35500},
                   {"differenceMinor", -450},
                   {"differenceNote", "bozuk para eksik"}}));
   EXPECT_EQ(h["summary"], (json{{"total", 1}, {"balanced", 0}, {"shortage", 1}, {"surplus", 0}}));

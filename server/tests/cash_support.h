@@ -4,6 +4,7 @@
 #include <functional>
 #include <thread>
 
+#include "cash/amount.h"
 #include "support.h"
 
 namespace velmor::test {
@@ -26,13 +27,17 @@ inline json close_body(const std::string& counted, const std::string& note, cons
   return {{"countedAmount", counted}, {"differenceNote", note}, {"requestId", id}};
 }
 inline json tender(int method, const std::string& amount) { return {{"methodId", method}, {"amount", amount}}; }
+// A quick sale of one line that the tenders pay exactly.
 inline json sale_body(json tenders, const std::string& id, const std::string& kind = "SALE") {
+  std::int64_t total = 0;
+  for (const auto& t : tenders) total += cash::parse_amount(t.value("amount", "")).value_or(0);
+  const json line = {{"productId", "urun-pide"}, {"name", "Pide"}, {"qty", 1}, {"unitMinor", total}};
   return {{"kind", kind},
           {"source", "quick"},
           {"requestId", id},
           {"tenders", std::move(tenders)},
           {"stock", {{"saleId", id}, {"ref", id}, {"lines", json::array()}}},
-          {"sale", {{"discountMinor", 0}, {"lines", json::array()}}}};
+          {"sale", {{"discountMinor", 0}, {"lines", json::array({line})}}}};
 }
 // The body as the outbox sends it again later.
 inline json replay(json body, const std::string& occurred_at) {

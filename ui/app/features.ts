@@ -13,6 +13,8 @@ import { PrinterSettingsPage } from "../printing/PrinterSettingsPage";
 import { SettingsMenu } from "../settings/SettingsMenu";
 import { settingsViews } from "../settings/settingsSections";
 import { UsersPage } from "../settings/users/UsersPage";
+import { CashDeskScreen, TableAccountsScreen } from "../tables/cashDesk/CashDeskScreen";
+import { pendingPaymentTask } from "../tables/cashDesk/payTable";
 import { LayoutEditorPage } from "../tables/layoutEditor/LayoutEditorPage";
 import { kitchenResendTask } from "../tables/orderEntry/kitchenSend";
 import { PaymentMethodsPage } from "../tables/PaymentMethodsPage";
@@ -31,11 +33,15 @@ export function installFeatures(): void {
     tracking: TableMapScreen,
     settings: SettingsMenu,
     cashOps: CashOpsScreen,
+    cash: CashDeskScreen,
+    tables: TableAccountsScreen,
     quick: QuickSaleSection,
   });
   Object.assign(PIN_SECTIONS, {
     tracking: "Masa Takibi",
     cashOps: "Kasa İşlemleri",
+    cash: "Kasa",
+    tables: "Masalar",
     quick: "Hızlı Satış",
   });
   Object.assign(settingsViews, {
@@ -45,7 +51,7 @@ export function installFeatures(): void {
     users: UsersPage,
   });
 
-  scopeTasks.push({ where: "app", start: startAutoFlush }, cashBaseTask, cashPrefetchTask);
+  scopeTasks.push({ where: "app", start: startAutoFlush }, cashBaseTask, cashPrefetchTask, pendingPaymentTask);
   shellTasks.push(catalogShellTask, tableSyncTask, printAgentShellTask, kitchenResendTask, downloadNoticeTask);
 
   shellSources.useTableChanges = (restaurantId) => useTablePendingCount(restaurantId).count;

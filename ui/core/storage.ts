@@ -37,6 +37,7 @@ export const RESTAURANT_KEYS = {
   cariSeeded: "velmor-pos-cari-seeded",
   payroll: "velmor-pos-payroll",
   payrollOutbox: "velmor-pos-payroll-outbox",
+  pendingPayments: "velmor-pos-pending-payments",
 } as const;
 
 /** Keys that end with ":" and a scope's text form (restaurant id ":" branch id). */

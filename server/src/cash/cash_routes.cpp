@@ -27,8 +27,6 @@ constexpr std::size_t kSaleBodyLimit = 1024 * 1024;
 constexpr int kMaxDepth = 32;
 constexpr std::size_t kMaxRequestIdChars = 100;
 constexpr std::size_t kMaxTextChars = 500;
-constexpr std::size_t kMaxTenders = 100;
-constexpr std::size_t kMaxTableNameChars = 60;
 // Turkey keeps UTC+3 all year; history dates are its calendar days.
 constexpr std::int64_t kIstanbulOffsetMs = 3 * 3600 * 1000;
 constexpr std::int64_t kDayMs = 24 * 3600 * 1000;
@@ -37,7 +35,6 @@ const char* const kInvalid = "Geçersiz istek.";
 const char* const kInvalidAmount = "Geçerli bir tutar girin.";
 const char* const kInvalidRequestId = "Geçersiz işlem numarası.";
 const char* const kInvalidDirection = "Geçersiz işlem yönü.";
-const char* const kInvalidSale = "Geçersiz satış isteği.";
 const char* const kTextTooLong = "Açıklama en fazla 500 karakter olabilir.";
 const char* const kInvalidRange = "Geçerli bir tarih aralığı girin.";
 const char* const kReversedRange = "Başlangıç tarihi bitişten sonra olamaz.";
@@ -223,31 +220,8 @@ Response post_collect(app::Services& s, RequestContext& ctx) {
   const auto body = body_of(ctx);
   const auto now = s.now();
   const auto request = request_of(body, now);
-  auto kind = body.find("kind");
-  auto tenders = body.find("tenders");
-  if (kind == body.end() || (*kind != "SALE" && *kind != "REFUND") || tenders == body.end() ||
-      !tenders->is_array() || tenders->size() > kMaxTenders) {
-    throw HttpError(Status::bad_request, kInvalidSale);
-  }
-  Sale sale;
-  sale.refund = *kind == "REFUND";
-  for (const auto& t : *tenders) {
-    if (!t.is_object() || !t.contains("methodId") || !t["methodId"].is_number_integer()) {
-      throw HttpError(Status::bad_request, kInvalidSale);
-    }
-    const auto minor = amount_of(t, "amount");
-    // Only cash (method 4) moves the drawer.
-    if (t["methodId"] == 4) sale.cash_minor += minor;
-    if (sale.cash_minor > kMaxAmountMinor) throw HttpError(Status::bad_request, kInvalidAmount);
-  }
-  std::string table;
-  auto record = body.find("sale");
-  if (record != body.end() && record->is_object()) {
-    auto name = record->find("tableName");
-    if (name != record->end() && name->is_string() && storable(name->get<std::string>())) {
-      table = http::utf8_cut(http::trimmed(name->get<std::string>()), kMaxTableNameChars);
-    }
-  }
+  Sale sale{read_sale_request(body, request.id), ctx.scope().branch_id, {}};
+  const auto table = sale.request.sale.value("tableName", "");
   sale.reference = (table.empty() ? "" : table + " · ") + receipt_code(request.id);
   const auto n = names(s, ctx);
   auto state = collect(s.db, drawer_of(ctx), {n.user, ctx.scope().role_code}, request, sale, now);

@@ -329,12 +329,10 @@ State collect(db::Database& db, const Drawer& d, const Actor& actor, const Reque
     } else if (s.is_active && s.block_sale_without_cash) {
       throw HttpError(Status::conflict, kClosed);
     }
-    if (session && sale.cash_minor > 0) {
-      add_entry(tx, d, *session, sale.refund ? "refund" : "sale", sale.reference, actor.name,
-                sale.refund ? -sale.cash_minor : sale.cash_minor, r.at, r.id);
-    }
-    // The sale record, the stock consumption and the guest check join this transaction,
-    // under the same key row, so that a sale is recorded exactly when its cash is booked.
+    const auto cash = sale.request.cash_minor();
+    if (session && cash > 0) add_entry(tx, d, *session, "sale", sale.reference, actor.name, cash, r.at, r.id);
+    // Under the same key row: the sale is recorded exactly when its cash is booked.
+    book_sale(tx, sale.request, {d.restaurant_id, sale.branch_id, r.at, now});
     return std::vector<std::string>{};
   });
 }

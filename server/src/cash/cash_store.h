@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cash/cash_settings.h"
+#include "cash/sale.h"
 #include "db/database.h"
 
 namespace velmor::cash {
@@ -81,9 +82,9 @@ State close_session(db::Database& db, const Drawer& drawer, const Actor& actor, 
                     std::int64_t counted_minor, const std::string& note, std::int64_t now);
 
 struct Sale {
-  bool refund = false;
-  std::int64_t cash_minor = 0;  // the cash tenders
-  std::string reference;        // shown in the ledger
+  SaleRequest request;
+  std::optional<std::string> branch_id;  // of the session's selection, for the sale record
+  std::string reference;                 // shown in the ledger
 };
 State collect(db::Database& db, const Drawer& drawer, const Actor& actor, const Request& request, const Sale& sale,
               std::int64_t now);
