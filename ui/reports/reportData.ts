@@ -63,7 +63,7 @@ export function createReportData<T>(cache: ReportCache<T>, restaurantId: string,
 
   const adopt = () => {
     const key = currentKey();
-    set({ data: (key && cache.peek(key)) ?? null, failure: null });
+    set({ data: key ? (cache.peek(key) ?? null) : null, failure: null });
     reload();
   };
 

@@ -219,3 +219,11 @@ export function soldLocal(sale: SaleRecord): string {
 
 /** "HH:MM" of an ISO time in local time, "" when unreadable. */
 export const localHourMinute = (iso: string): string => localTextOf(iso).slice(11, 16);
+
+/** The records sold within a period (local minute texts, both ends included). */
+export function salesInPeriod(sales: readonly SaleRecord[], period: { from: string; to: string }): SaleRecord[] {
+  return sales.filter((sale) => {
+    const minute = soldLocal(sale).slice(0, 16);
+    return minute >= period.from && minute <= period.to;
+  });
+}
