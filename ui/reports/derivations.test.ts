@@ -10,7 +10,7 @@ import { listTurnover, turnoverFigures, turnoverRow } from "./turnover";
 import { categoryRows, productRows, productStockState } from "./products";
 import { filterEntries, methodRows, paymentCards, paymentEntries } from "./payments";
 import { staffRows } from "./staff";
-import { ticketRows, tableTimeText } from "./tickets";
+import { tableLabel, ticketRows, tableTimeText } from "./tickets";
 import { stockStatus } from "./stock";
 import { deliveryFigures, historyRows, listDeliveries, platformGroupOf } from "./delivery";
 import { normalizePackage } from "../delivery/normalizePackage";
@@ -103,7 +103,7 @@ describe("overview", () => {
     expect(o.byClass).toEqual({ cash: 8999 + 4500 - 2500, card: 4500, online: 0, meal: 5000, cari: 0 });
     expect(o.products.find((p) => p.name === "Köfte")).toEqual({ name: "Köfte", qty: 1, amountMinor: 2999 });
     expect(o.categories.map((c) => c.name)).toEqual(["Ana Yemek", "İçecek", "Kategorisiz"]);
-    expect(o.tables).toEqual([{ name: "Salon / =Masa 4", qty: 1, amountMinor: 8999 }]);
+    expect(o.tables).toEqual([{ name: "=Masa 4", qty: 1, amountMinor: 8999 }]);
     expect(o.hours[12]).toEqual({ hour: 12, amountMinor: 8999, count: 1 });
     expect(o.hours[15]).toEqual({ hour: 15, amountMinor: -2500, count: 0 });
   });
@@ -253,6 +253,7 @@ describe("tickets", () => {
     expect(ticket).toMatchObject({ number: "C3D4E5", table: "=Masa 4", hall: "Salon", minutes: 95, amount: 89.99, payment: "Nakit", guests: 3 });
     expect(tableTimeText(ticket.minutes)).toBe("1 sa 35 dk");
     expect(tableTimeText(59)).toBe("59 dk");
+    expect([tableLabel("Bahçe / 3", "Bahçe"), tableLabel("Bahçe 3", "Bahçe"), tableLabel("", "Bahçe")]).toEqual(["3", "Bahçe 3", "—"]);
     expect(ticket.products.at(-1)).toMatchObject({ name: "Ayran", cancelled: true, addedAt: "11:30" });
   });
 });
