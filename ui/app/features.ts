@@ -10,6 +10,8 @@ import { CashOpsScreen } from "../cash/CashOpsScreen";
 import { catalogShellTask } from "../catalog/sync";
 import { printAgentShellTask } from "../printing/printAgent";
 import { PrinterSettingsPage } from "../printing/PrinterSettingsPage";
+import { clearReportCaches } from "../reports/reportCache";
+import { ReportsSection } from "../reports/ReportsSection";
 import { SettingsMenu } from "../settings/SettingsMenu";
 import { settingsViews } from "../settings/settingsSections";
 import { UsersPage } from "../settings/users/UsersPage";
@@ -30,6 +32,7 @@ export function installFeatures(): void {
     tracking: TableMapScreen,
     settings: SettingsMenu,
     cashOps: CashOpsScreen,
+    reports: ReportsSection,
   });
   Object.assign(PIN_SECTIONS, {
     tracking: "Masa Takibi",
@@ -42,7 +45,9 @@ export function installFeatures(): void {
     users: UsersPage,
   });
 
-  scopeTasks.push({ where: "app", start: startAutoFlush }, cashBaseTask, cashPrefetchTask);
+  // Loaded report lists are large and belong to the session: gone on logout or a restaurant change.
+  const reportCacheTask = { where: "app" as const, start: () => clearReportCaches };
+  scopeTasks.push({ where: "app", start: startAutoFlush }, cashBaseTask, cashPrefetchTask, reportCacheTask);
   shellTasks.push(catalogShellTask, tableSyncTask, printAgentShellTask, kitchenResendTask, downloadNoticeTask);
 
   shellSources.useTableChanges = (restaurantId) => useTablePendingCount(restaurantId).count;
