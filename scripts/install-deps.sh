@@ -12,7 +12,7 @@ PACKAGES=(
   postgresql chromium xvfb xauth fonts-dejavu-core
   librsvg2-bin poppler-utils
   systemd dpkg-dev
-  libssl-dev
+  libssl-dev zlib1g-dev
   cups-daemon g++-mingw-w64-x86-64-posix
   clang-14 libclang-rt-14-dev
 )

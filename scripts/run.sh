@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # What `make run` does after the build: database, demo business on the first run,
-# a few trial platform orders, the server on 127.0.0.1:3001, the virtual receipt
+# a few trial platform orders, two weeks of trial sales, the server on 127.0.0.1:3001, the virtual receipt
 # printer on 127.0.0.1:9100 (papers in var/virtual-printer/), and the desktop program
 # when a display is available. Ctrl-C stops everything this script started.
 set -euo pipefail
@@ -17,6 +17,8 @@ export VELMOR_STATIC_DIR=${VELMOR_STATIC_DIR:-ui/dist}
 # Orders as if Getir, Trendyol, Yemeksepeti and Migros had sent them (never set this
 # for a real restaurant's database).
 export VELMOR_PLATFORM_STAND_IN=${VELMOR_PLATFORM_STAND_IN:-true}
+# Two weeks of trial sales for the reports, the same ones at every start (same seed).
+export VELMOR_DEMO_SALES=${VELMOR_DEMO_SALES:-true}
 printer_port=${VELMOR_PRINTER_PORT:-9100}
 printer_dir=${VELMOR_PRINTER_DIR:-var/virtual-printer}
 mkdir -p var
@@ -25,6 +27,9 @@ mkdir -p var
 "$server" seed-demo
 if [ "$VELMOR_PLATFORM_STAND_IN" = true ]; then
   "$server" platform-orders --count 4 || echo "Deneme platform siparişleri eklenemedi." >&2
+fi
+if [ "$VELMOR_DEMO_SALES" = true ]; then
+  "$server" demo-sales --generate 1400 --days 14 --seed 1 || echo "Deneme satışları eklenemedi." >&2
 fi
 
 pids=()

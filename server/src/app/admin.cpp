@@ -153,9 +153,7 @@ void add_user(db::Database& db, const NewMember& m, const std::optional<std::str
   });
 }
 
-std::vector<std::string> add_stand_in_orders(db::Database& db, const std::string& restaurant_code,
-                                             const std::string& demo_email, int count, std::int64_t now) {
-  if (count < 1 || count > 50) throw AdminError("--count 1 ile 50 arasında olmalı");
+std::string restaurant_id_for(db::Database& db, const std::string& restaurant_code, const std::string& demo_email) {
   std::string restaurant_id;
   db.transact([&](db::Tx& tx) {
     std::string code = restaurant_code;
@@ -168,6 +166,13 @@ std::vector<std::string> add_stand_in_orders(db::Database& db, const std::string
     if (!restaurant) throw AdminError("Bu koda ait işletme yok: " + code);
     restaurant_id = restaurant->id;
   });
+  return restaurant_id;
+}
+
+std::vector<std::string> add_stand_in_orders(db::Database& db, const std::string& restaurant_code,
+                                             const std::string& demo_email, int count, std::int64_t now) {
+  if (count < 1 || count > 50) throw AdminError("--count 1 ile 50 arasında olmalı");
+  std::string restaurant_id = restaurant_id_for(db, restaurant_code, demo_email);
   // The clock seeds the orders, so every run brings new ones.
   return packages::inject_platform_orders(db, restaurant_id, count, now, static_cast<std::uint32_t>(now));
 }

@@ -55,6 +55,9 @@ struct NewMember {
 // Adds an account (new, with the password; or existing) to a restaurant with a role.
 void add_user(db::Database& db, const NewMember& member, const std::optional<std::string>& password, std::int64_t now);
 
+// The id of the restaurant with the code, or of the demo business when the code is empty.
+std::string restaurant_id_for(db::Database& db, const std::string& restaurant_code, const std::string& demo_email);
+
 // Stores count orders of the food-platform stand-in (both payload dialects, waiting for
 // approval) for the restaurant with the code, or for the demo business when the code is
 // empty; gives their ids. Every call brings new orders.

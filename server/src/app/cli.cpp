@@ -5,13 +5,16 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <map>
+#include <sstream>
 
 #include "app/admin.h"
 #include "app/app.h"
 #include "auth/crypto.h"
 #include "db/migrations.h"
+#include "reports/demo_sales.h"
 
 namespace velmor::app {
 namespace {
@@ -26,6 +29,7 @@ const char* kUsage =
     "  add-business          yeni işletme, şubeleri ve yönetici hesabı\n"
     "  add-user              bir işletmeye rolüyle hesap ekler\n"
     "  platform-orders       deneme platform siparişleri ekler (VELMOR_PLATFORM_STAND_IN=true)\n"
+    "  demo-sales            raporlar için deneme satışları ekler (VELMOR_DEMO_SALES=true)\n"
     "Her komut için: velmor-server KOMUT --help\n";
 
 const std::map<std::string, std::string>& command_help() {
@@ -53,6 +57,16 @@ const std::map<std::string, std::string>& command_help() {
        "  Getir, Trendyol, Yemeksepeti ve Migros'tan gelmiş gibi onay bekleyen paket siparişleri ekler\n"
        "  (iki yük biçiminde; kod verilmezse demo işletmesine). Gerçek bir restoranın verisine deneme\n"
        "  siparişi düşmesin diye yalnızca VELMOR_PLATFORM_STAND_IN=true iken çalışır.\n"},
+      {"demo-sales",
+       "velmor-server demo-sales [--restaurant-code 12345] (--file DOSYA | --generate N --days G --seed S)\n"
+       "  Raporları denemek için satış kayıtları ekler (kod verilmezse demo işletmesine):\n"
+       "  --file DOSYA   JSON satış kayıtları (liste ya da {\"sales\": [...]}); her kayıt denetlenir,\n"
+       "                 biri hatalıysa hiçbiri eklenmez\n"
+       "  --generate N   bugün ve önceki G-1 günün işlek saatlerine yayılmış N gerçekçi satış: şubeler,\n"
+       "                 masa, hızlı satış ve paket, her ödeme sınıfı, indirimler, iptaller, iadeler\n"
+       "                 (aynı S aynı kayıtları verir; G 30, S 1 verilmezse)\n"
+       "  Aynı id'li kayıt ikinci kez eklenmez. Gerçek bir restoranın raporlarına deneme satışı\n"
+       "  karışmasın diye yalnızca VELMOR_DEMO_SALES=true iken çalışır.\n"},
       {"add-user",
        "velmor-server add-user --restaurant-code 12345 --email E-POSTA --name AD --role garson|kurye|mutfak|kasa\n"
        "                       [--branch ŞUBE]...\n"
@@ -82,6 +96,15 @@ std::vector<std::string> take_option(std::vector<std::string>& args, const std::
 std::string take_one(std::vector<std::string>& args, const std::string& name) {
   auto v = take_option(args, name);
   return v.empty() ? std::string() : v.back();
+}
+
+// A whole number written in digits within [min, max], or an error naming the option.
+std::int64_t whole_number(const std::string& text, const std::string& option, std::int64_t min, std::int64_t max) {
+  if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789") != std::string::npos ||
+      std::stoll(text) < min || std::stoll(text) > max) {
+    throw AdminError(option + " " + std::to_string(min) + " ile " + std::to_string(max) + " arasında bir sayı olmalı");
+  }
+  return std::stoll(text);
 }
 
 void reject_leftovers(const std::vector<std::string>& args) {
@@ -258,6 +281,44 @@ int run(std::vector<std::string> args) {
     auto db = open_migrated(config);
     auto ids = add_stand_in_orders(*db, code, config.demo_email, n, now);
     std::cout << ids.size() << " deneme platform siparişi eklendi (onay bekliyor).\n";
+    return 0;
+  }
+  if (command == "demo-sales") {
+    std::string code = take_one(args, "--restaurant-code");
+    std::string file = take_one(args, "--file");
+    std::string count = take_one(args, "--generate");
+    std::string days = take_one(args, "--days");
+    std::string seed = take_one(args, "--seed");
+    reject_leftovers(args);
+    if (!config.demo_sales) throw AdminError("Deneme satışları kapalı: VELMOR_DEMO_SALES=true ile açın");
+    if (file.empty() == count.empty()) throw AdminError("--file ya da --generate verin (ikisi birden değil)");
+    if (!file.empty() && !(days.empty() && seed.empty())) throw AdminError("--days ve --seed yalnızca --generate ile");
+    std::vector<nlohmann::ordered_json> records;
+    if (!file.empty()) {
+      std::ifstream in(file, std::ios::binary);
+      if (!in) throw AdminError("Dosya açılamadı: " + file);
+      std::stringstream text;
+      text << in.rdbuf();
+      try {
+        records = reports::read_sale_records(text.str());
+      } catch (const std::invalid_argument& e) {
+        throw AdminError(file + ": " + e.what());
+      }
+    }
+    auto db = open_migrated(config);
+    auto restaurant_id = restaurant_id_for(*db, code, config.demo_email);
+    if (!count.empty()) {
+      reports::SalesPlan plan;
+      plan.count = static_cast<int>(whole_number(count, "--generate", 1, 1'000'000));
+      plan.days = static_cast<int>(whole_number(days.empty() ? "30" : days, "--days", 1, 366));
+      plan.seed = static_cast<std::uint32_t>(whole_number(seed.empty() ? "1" : seed, "--seed", 0, 4'294'967'295));
+      plan.now = now;
+      records = reports::generate_sales(*db, restaurant_id, plan);
+    }
+    auto kept = reports::keep_sales(*db, restaurant_id, records);
+    std::cout << kept.added << " deneme satışı eklendi";
+    if (kept.present) std::cout << " (" << kept.present << " tanesi zaten vardı)";
+    std::cout << ".\n";
     return 0;
   }
   return 2;

@@ -6,6 +6,7 @@
 #include "catalog/catalog_routes.h"
 #include "packages/package_routes.h"
 #include "print/print_routes.h"
+#include "reports/report_routes.h"
 #include "tables/table_routes.h"
 #include "staff/staff_routes.h"
 
@@ -22,6 +23,7 @@ void register_routes(http::Router& router, Services& services, [[maybe_unused]] 
   tables::register_table_routes(router, services);
   staff::register_staff_routes(router, services);
   cash::register_cash_routes(router, services);
+  reports::register_report_routes(router, services);
 }
 
 }  // namespace velmor::app
