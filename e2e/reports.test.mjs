@@ -32,13 +32,13 @@ const YESTERDAY = istanbulDay(now - 86400_000);
 
 const line = (name, qty, unitMinor, extra = {}) => ({ productId: `p-${name}`, name, categoryName: "Ana Yemek", qty, unitMinor, lineMinor: qty * unitMinor, addedBy: "Ayşe", ...extra });
 const cash = (amountMinor) => ({ methodId: 4, name: "Nakit", class: "cash", amountMinor });
-const card = (amountMinor) => ({ methodId: 5, name: "Kredi Kartı", class: "card", amountMinor });
+const cardPaid = (amountMinor) => ({ methodId: 5, name: "Kredi Kartı", class: "card", amountMinor });
 
 function fixture(branchId) {
   return [
     { id: "y1", kind: "SALE", source: "table", ref: "sale-0000-yy0001", soldAt: at(YESTERDAY, "12:00"), branchId, salonName: "Salon", tableName: "Masa 1", closedBy: "Mehmet", grossMinor: 10000, discountMinor: 0, payments: [cash(10000)], lines: [line("Köfte", 2, 5000)] },
     { id: "t1", kind: "SALE", source: "table", ref: "sale-0000-tt0001", soldAt: at(TODAY, "09:30"), openedAt: at(TODAY, "08:10"), branchId, salonName: "Salon", tableName: "=Masa 4", closedBy: "Mehmet", grossMinor: 9999, discountMinor: 1000, payments: [cash(8999)], lines: [line("Köfte", 1, 3333), line("Pide", 1, 3333), line("Lahmacun", 1, 3333)] },
-    { id: "t2", kind: "SALE", source: "quick", ref: "sale-0000-qq0002", soldAt: at(TODAY, "10:15"), branchId, closedBy: "Mehmet", grossMinor: 6000, discountMinor: 0, payments: [cash(3000), card(3000)], lines: [line("Çay", 2, 1500, { categoryName: "İçecek" }), line("Su", 3, 1000, { categoryName: "İçecek" })] },
+    { id: "t2", kind: "SALE", source: "quick", ref: "sale-0000-qq0002", soldAt: at(TODAY, "10:15"), branchId, closedBy: "Mehmet", grossMinor: 6000, discountMinor: 0, payments: [cash(3000), cardPaid(3000)], lines: [line("Çay", 2, 1500, { categoryName: "İçecek" }), line("Su", 3, 1000, { categoryName: "İçecek" })] },
     { id: "r1", kind: "REFUND", source: "table", ref: "iade-0000-aa11bb", soldAt: at(TODAY, "11:00"), branchId, closedBy: "Mehmet", grossMinor: 0, discountMinor: 0, paidMinor: 2500, payments: [cash(2500)], lines: [] },
   ];
 }
@@ -115,6 +115,7 @@ test("the owner's reports add up to the hand-worked figures, export them and kee
     paymentMethod: 6,
     orderSource: { type: "Getir", platform: "GETIR", sourceApp: "Getir", platformOrderId: "g-77" },
     client: { name: "=Getir Müşterisi" },
+    address: { address1: "Bahariye Cad. 9", district: "Kadıköy", city: "İstanbul" },
     products: [{ id: "g1", product: "p-Pide", count: 1, name: { tr: "Pide" }, price: 80 }],
   };
   assert.equal((await owner.call("POST", "/auth/business/packages", { order: getir })).status, 201);

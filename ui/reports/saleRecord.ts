@@ -58,8 +58,12 @@ export interface SaleRecord {
   cancelled: CancelledItem[];
 }
 
-const text = (value: unknown, max = 200): string =>
-  typeof value === "number" && Number.isFinite(value) ? String(value) : cleanText(value, max);
+// A month of sales is a few million fields: texts already short enough skip
+// the code-point cut (a text of at most `max` units has at most `max` code points).
+const text = (value: unknown, max = 200): string => {
+  if (typeof value === "string") return value.length <= max ? value.trim() : cleanText(value, max);
+  return typeof value === "number" && Number.isFinite(value) ? String(value) : "";
+};
 const minor = (value: unknown): number =>
   typeof value === "number" && Number.isSafeInteger(value) && value >= 0 ? value : 0;
 const qty = (value: unknown): number => (typeof value === "number" && Number.isFinite(value) && value > 0 ? value : 0);
