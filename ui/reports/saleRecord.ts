@@ -60,6 +60,9 @@ export interface SaleRecord {
 
 // A month of sales is a few million fields: texts already short enough skip
 // the code-point cut (a text of at most `max` units has at most `max` code points).
+// The local time text of each record's sale time, worked out once (every report asks for it).
+const soldTexts = new WeakMap<SaleRecord, string>();
+
 const text = (value: unknown, max = 200): string => {
   if (typeof value === "string") return value.length <= max ? value.trim() : cleanText(value, max);
   return typeof value === "number" && Number.isFinite(value) ? String(value) : "";
@@ -105,11 +108,12 @@ export function normalizeSaleRecord(raw: unknown): SaleRecord | null {
   if (!isRecord(raw)) return null;
   const id = text(raw.id, 120);
   const soldAt = text(raw.soldAt, 40);
-  if (id === "" || localTextOf(soldAt) === "") return null;
+  const local = localTextOf(soldAt);
+  if (id === "" || local === "") return null;
   const source: SaleSource = raw.source === "package" || raw.source === "quick" ? raw.source : "table";
   const lines = compact(list(raw.lines), normalizeLine);
   const guests = typeof raw.guests === "number" && Number.isInteger(raw.guests) && raw.guests > 0 ? raw.guests : null;
-  return {
+  const sale: SaleRecord = {
     id,
     kind: raw.kind === "REFUND" ? "REFUND" : "SALE",
     source,
@@ -132,6 +136,8 @@ export function normalizeSaleRecord(raw: unknown): SaleRecord | null {
     lines,
     cancelled: compact(list(raw.cancelled), normalizeCancelled),
   };
+  soldTexts.set(sale, local);
+  return sale;
 }
 
 /** The `sales` of an answer; anything else reads as an empty list. */
@@ -209,9 +215,7 @@ export const SOURCE_LABELS: Readonly<Record<SaleSource, string>> = {
   quick: "Hızlı Satış",
 };
 
-const soldTexts = new WeakMap<SaleRecord, string>();
-
-/** Local time text of the sale's time (worked out once per record; every report asks for it). */
+/** Local time text of the sale's time. */
 export function soldLocal(sale: SaleRecord): string {
   let local = soldTexts.get(sale);
   if (local === undefined) {
