@@ -1,10 +1,11 @@
 import "./pinTimezone";
-import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { normaliseSession, selectedRestaurant } from "../core/session";
 import type { SectionProps } from "../core/shell/sections";
 import { routeFetch, sampleRestaurant, type Route } from "../core/testing/fakeFetch";
-import { RAW_SALES } from "./fixtures";
+import { RAW_SALES, STOCK_BOOK } from "./fixtures";
+import { CACHE_KEYS, writeCache } from "../core/storage";
 import { pageOf } from "./pager";
 import { calendarDays, PeriodFilter } from "./PeriodFilter";
 import { clearReportCaches } from "./reportCache";
@@ -92,6 +93,21 @@ describe("Raporlar", () => {
     fireEvent.click(screen.getByRole("button", { name: "Bugün" }));
     expect(screen.getByText("Toplam Satış")).toBeTruthy();
     await act(async () => pending.forEach((p) => p()));
+  });
+});
+
+describe("Stok Raporu", () => {
+  it("shows the last kept book under the failure text while the server has no stock book", async () => {
+    writeCache(CACHE_KEYS.stock("r1"), STOCK_BOOK);
+    const calls = routeFetch({ "GET /auth/business/stock": { status: 404 } });
+    showReports();
+    fireEvent.click(screen.getByRole("button", { name: "Stok Raporu" }));
+    expect((await screen.findByRole("alert")).textContent).toBe("Stok raporu açılamadı.");
+    expect(screen.getByRole("cell", { name: "Kıyma" })).toBeTruthy();
+    expect(screen.getByRole("cell", { name: "Azaldı" })).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Raporu Yenile" }));
+    await screen.findByRole("button", { name: "Raporu Yenile" });
+    await waitFor(() => expect(calls.filter((c) => c.route === "GET /auth/business/stock")).toHaveLength(2));
   });
 });
 
