@@ -2,7 +2,8 @@
 // `demo-sales --generate 60000 --days 30` makes) read from the answer text,
 // normalised, and turned into the figures of the reports a user opens.
 //
-// Run from the repository root: TZ=Europe/Istanbul npx vitest bench --run --config ui/vite.config.ts --dir bench reports
+// Run from the repository root: npx vitest bench --run --config ui/vite.config.ts --dir bench reports
+import "../ui/reports/pinTimezone";
 import { bench, describe } from "vitest";
 import { buildOverview } from "../ui/reports/overview";
 import { normalizeSales, salesInPeriod, type SaleRecord } from "../ui/reports/saleRecord";
