@@ -10,7 +10,7 @@ import { CashOpsScreen } from "../cash/CashOpsScreen";
 import { catalogShellTask } from "../catalog/sync";
 import { printAgentShellTask } from "../printing/printAgent";
 import { PrinterSettingsPage } from "../printing/PrinterSettingsPage";
-import { clearReportCaches } from "../reports/reportCache";
+import { reportCacheTask } from "../reports/reportCache";
 import { ReportsSection } from "../reports/ReportsSection";
 import { SettingsMenu } from "../settings/SettingsMenu";
 import { settingsViews } from "../settings/settingsSections";
@@ -45,8 +45,6 @@ export function installFeatures(): void {
     users: UsersPage,
   });
 
-  // Loaded report lists are large and belong to the session: gone on logout or a restaurant change.
-  const reportCacheTask = { where: "app" as const, start: () => clearReportCaches };
   scopeTasks.push({ where: "app", start: startAutoFlush }, cashBaseTask, cashPrefetchTask, reportCacheTask);
   shellTasks.push(catalogShellTask, tableSyncTask, printAgentShellTask, kitchenResendTask, downloadNoticeTask);
 

@@ -1,6 +1,7 @@
 // Loaded report lists, per restaurant and period. Loads of one period share a
 // request; finished lists are kept for the few most recent periods only (a busy
 // month is tens of megabytes), and everything is forgotten on logout.
+import type { ScopeTask } from "../core/backgroundTasks";
 import { fetchPackagesForPeriod } from "../delivery/packageApi";
 import type { PackageOrder } from "../delivery/packageOrder";
 import { fetchSalesForPeriod } from "./reportsApi";
@@ -72,3 +73,6 @@ export function clearReportCaches(): void {
   salesCache.clear();
   deliveryCache.clear();
 }
+
+/** Loaded lists belong to the session: forgotten when its scope ends (logout or another restaurant). */
+export const reportCacheTask: ScopeTask = { where: "app", start: () => clearReportCaches };

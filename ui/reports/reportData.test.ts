@@ -2,7 +2,9 @@ import "./pinTimezone";
 import { afterEach, describe, expect, it } from "vitest";
 import { routeFetch } from "../core/testing/fakeFetch";
 import { periodBounds } from "./period";
-import { cacheKey, clearReportCaches, createReportCache, KEPT_PERIODS } from "./reportCache";
+import { scopeTasks } from "../core/backgroundTasks";
+import { installFeatures } from "../app/features";
+import { cacheKey, clearReportCaches, createReportCache, KEPT_PERIODS, reportCacheTask, salesCache } from "./reportCache";
 import { createReportData, salesReportData, type ReportData } from "./reportData";
 import { RAW_SALES } from "./fixtures";
 
@@ -14,6 +16,7 @@ function handFetcher() {
   return { pending, fetchList };
 }
 
+const SALES = "GET /auth/business/reports/sales";
 const settle = () => new Promise((done) => setTimeout(done, 0));
 const MONTH = { from: "2026-03-01T00:00", to: "2026-03-14T23:59" };
 const DAY = { from: "2026-03-14T00:00", to: "2026-03-14T23:59" };
@@ -34,6 +37,18 @@ describe("report data", () => {
     expect(calls.filter((c) => c.route === "GET /auth/business/reports/sales")).toHaveLength(1);
     expect(a.getSnapshot().data).toHaveLength(RAW_SALES.length);
     expect(b.getSnapshot().data).toBe(a.getSnapshot().data);
+  });
+
+  it("forgets the loaded lists when the session's scope ends", async () => {
+    installFeatures();
+    expect(scopeTasks).toContain(reportCacheTask);
+    routeFetch({ [SALES]: { status: 200, body: { sales: RAW_SALES } } });
+    const bounds = periodBounds(DAY)!;
+    const stop = reportCacheTask.start({ restaurantId: "r1", branchId: null });
+    await salesCache.load("r1", bounds.from, bounds.to);
+    expect(salesCache.peek(cacheKey("r1", bounds.from, bounds.to))).toHaveLength(RAW_SALES.length);
+    stop();
+    expect(salesCache.peek(cacheKey("r1", bounds.from, bounds.to))).toBeUndefined();
   });
 
   it("asks for the whole end minute in UTC", async () => {
