@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # What `make run` does after the build: database, demo business on the first run,
-# a few trial platform orders, two weeks of trial sales, the server on 127.0.0.1:3001, the virtual receipt
-# printer on 127.0.0.1:9100 (papers in var/virtual-printer/), and the desktop program
-# when a display is available. Ctrl-C stops everything this script started.
+# a few trial platform orders, two weeks of trial sales, the server on 127.0.0.1:3001,
+# the virtual receipt printer on 127.0.0.1:9100 (papers in var/virtual-printer/), and
+# the desktop program when a display is available. Ctrl-C stops everything this script started.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

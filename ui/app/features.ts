@@ -10,6 +10,8 @@ import { CashOpsScreen } from "../cash/CashOpsScreen";
 import { catalogShellTask } from "../catalog/sync";
 import { printAgentShellTask } from "../printing/printAgent";
 import { PrinterSettingsPage } from "../printing/PrinterSettingsPage";
+import { reportCacheTask } from "../reports/reportCache";
+import { ReportsSection } from "../reports/ReportsSection";
 import { SettingsMenu } from "../settings/SettingsMenu";
 import { settingsViews } from "../settings/settingsSections";
 import { UsersPage } from "../settings/users/UsersPage";
@@ -36,6 +38,7 @@ export function installFeatures(): void {
     cash: CashDeskScreen,
     tables: TableAccountsScreen,
     quick: QuickSaleSection,
+    reports: ReportsSection,
   });
   Object.assign(PIN_SECTIONS, {
     tracking: "Masa Takibi",
@@ -51,7 +54,13 @@ export function installFeatures(): void {
     users: UsersPage,
   });
 
-  scopeTasks.push({ where: "app", start: startAutoFlush }, cashBaseTask, cashPrefetchTask, pendingPaymentTask);
+  scopeTasks.push(
+    { where: "app", start: startAutoFlush },
+    cashBaseTask,
+    cashPrefetchTask,
+    pendingPaymentTask,
+    reportCacheTask,
+  );
   shellTasks.push(catalogShellTask, tableSyncTask, printAgentShellTask, kitchenResendTask, downloadNoticeTask);
 
   shellSources.useTableChanges = (restaurantId) => useTablePendingCount(restaurantId).count;

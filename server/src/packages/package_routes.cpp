@@ -129,7 +129,7 @@ Response patch_status(app::Services& s, RequestContext& ctx) {
     reason = r->get<std::string>();
   }
   if (!status) throw HttpError(Status::bad_request, kInvalidStatus);
-  auto change = change_status(s.db, ctx.restaurant_id(), ctx.param("id"), *status, reason, s.now());
+  auto change = change_status(s.db, ctx.restaurant_id(), ctx.param("id"), *status, reason, s.now(), ctx.scope().branch_id);
   switch (change.outcome) {
     case Change::not_found: throw HttpError(Status::not_found, kNotFound);
     case Change::refused: throw HttpError(Status::conflict, kRefused);

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "print/package_jobs.h"
+#include "reports/delivery_sale.h"
 
 namespace velmor::packages {
 
@@ -100,7 +101,8 @@ Created create_order(db::Database& db, const std::string& restaurant_id, const s
 }
 
 StatusChange change_status(db::Database& db, const std::string& restaurant_id, const std::string& id, int status,
-                           const std::optional<std::string>& rejection_reason, std::int64_t now) {
+                           const std::optional<std::string>& rejection_reason, std::int64_t now,
+                           const std::optional<std::string>& branch_id) {
   StatusChange result;
   db.transact([&](db::Tx& tx) {
     auto rows = tx.query("SELECT velmor_pos_id, status, body FROM packages WHERE restaurant_id = $1 AND id = $2",
@@ -121,6 +123,7 @@ StatusChange change_status(db::Database& db, const std::string& restaurant_id, c
                                      status == 5 ? rejection_reason : std::nullopt);
     tx.exec("UPDATE packages SET status = $3, body = $4, updated_at = $5 WHERE restaurant_id = $1 AND id = $2",
             {restaurant_id, id, status, result.body, now});
+    if (status == 4) reports::record_delivery_sale(tx, restaurant_id, branch_id, result.body, now);
     result.outcome = Change::updated;
   });
   return result;

@@ -41,7 +41,9 @@ struct StatusChange {
 
 // Forward one step (0→1→2→3→4) or cancel (0–3 → 5); asking for the current status
 // again answers the order unchanged, so computers racing each other do not fail.
+// Delivered (4) keeps the order's sale for the reports, once, under branch_id.
 StatusChange change_status(db::Database& db, const std::string& restaurant_id, const std::string& id, int status,
-                           const std::optional<std::string>& rejection_reason, std::int64_t now);
+                           const std::optional<std::string>& rejection_reason, std::int64_t now,
+                           const std::optional<std::string>& branch_id = std::nullopt);
 
 }  // namespace velmor::packages
