@@ -8,6 +8,9 @@ import { PIN_SECTIONS, sectionViews, shellSources } from "../core/shell/sections
 import { cashBaseTask, cashPrefetchTask } from "../cash/cashApi";
 import { CashOpsScreen } from "../cash/CashOpsScreen";
 import { catalogShellTask } from "../catalog/sync";
+import { deliveryWatchTask } from "../delivery/deliveryShellTask";
+import { OrderSettingsPage } from "../delivery/OrderSettingsPage";
+import { PackageSection } from "../delivery/PackageSection";
 import { printAgentShellTask } from "../printing/printAgent";
 import { PrinterSettingsPage } from "../printing/PrinterSettingsPage";
 import { SettingsMenu } from "../settings/SettingsMenu";
@@ -30,6 +33,7 @@ export function installFeatures(): void {
     tracking: TableMapScreen,
     settings: SettingsMenu,
     cashOps: CashOpsScreen,
+    package: PackageSection,
   });
   Object.assign(PIN_SECTIONS, {
     tracking: "Masa Takibi",
@@ -40,10 +44,11 @@ export function installFeatures(): void {
     payments: PaymentMethodsPage,
     printer: PrinterSettingsPage,
     users: UsersPage,
+    orders: OrderSettingsPage,
   });
 
   scopeTasks.push({ where: "app", start: startAutoFlush }, cashBaseTask, cashPrefetchTask);
-  shellTasks.push(catalogShellTask, tableSyncTask, printAgentShellTask, kitchenResendTask, downloadNoticeTask);
+  shellTasks.push(catalogShellTask, tableSyncTask, printAgentShellTask, kitchenResendTask, downloadNoticeTask, deliveryWatchTask);
 
   shellSources.useTableChanges = (restaurantId) => useTablePendingCount(restaurantId).count;
 }

@@ -102,6 +102,12 @@ const std::vector<Setting>& settings() {
       {"VELMOR_PUBLIC_URL", "--public-url", [](Config& c, const std::string& v) { c.public_url = v; }},
       {"VELMOR_PLATFORM_STAND_IN", "--platform-stand-in",
        [](Config& c, const std::string& v) { c.platform_stand_in = parse_bool(v, "VELMOR_PLATFORM_STAND_IN"); }},
+      {"VELMOR_PLATFORM_STAND_IN_DROP", "--platform-stand-in-drop",
+       [](Config& c, const std::string& v) {
+         if (!v.empty() && v != "before" && v != "after" && v != "alternate")
+           throw std::invalid_argument("VELMOR_PLATFORM_STAND_IN_DROP before, after ya da alternate olmalı");
+         c.platform_stand_in_drop = v;
+       }},
       {"VELMOR_TRUSTED_PROXIES", "--trusted-proxies",
        [](Config& c, const std::string& v) {
          c.trusted_proxies.clear();
@@ -170,6 +176,7 @@ std::string config_help() {
          "  VELMOR_PUBLIC_URL      --public-url URL         bağlantılarda kullanılan adres\n"
          "  VELMOR_DEMO_EMAIL      --demo-email E-POSTA     demo yönetici e-postası\n"
          "  VELMOR_PLATFORM_STAND_IN --platform-stand-in true|false  deneme platform siparişleri (false)\n"
+         "  VELMOR_PLATFORM_STAND_IN_DROP --platform-stand-in-drop before|after|alternate  deneme platformu bağlantıyı düşürür\n"
          "  VELMOR_TRUSTED_PROXIES --trusted-proxies A,B    X-Forwarded-For'una güvenilen vekil sunucular\n"
          "                                                  (IP adresleri; yoksa hiçbiri)\n"
          "  VELMOR_MAX_CONNECTIONS --max-connections N      aynı anda açık bağlantı (0: dosya sınırından)\n"
