@@ -8,6 +8,7 @@
 #include "print/print_routes.h"
 #include "tables/table_routes.h"
 #include "staff/staff_routes.h"
+#include "stock/stock_routes.h"
 
 namespace velmor::app {
 
@@ -22,6 +23,7 @@ void register_routes(http::Router& router, Services& services, [[maybe_unused]] 
   tables::register_table_routes(router, services);
   staff::register_staff_routes(router, services);
   cash::register_cash_routes(router, services);
+  stock::register_stock_routes(router, services);
 }
 
 }  // namespace velmor::app
