@@ -236,16 +236,41 @@ TEST_P(PackageRoutes, TheBoardListHoldsTheNewest300) {
   EXPECT_EQ(orders[299]["id"], "n5");
 }
 
-TEST_P(PackageRoutes, StockLinesTravelWithTheOrderOrItIsRefused) {
+TEST_P(PackageRoutes, StockLinesTravelWithTheOrderAndAreKeptOnceWhenItIsDelivered) {
   Client c = working_client("sahip@karsi.example", port());
-  for (const json& stock : {json("x"), json{{"lines", "x"}}, json{{"lines", json::array({1})}}, json::object()}) {
+  for (const json& stock : {json("x"), json{{"lines", "x"}}, json{{"lines", json::array({1})}}, json::object(),
+                            json{{"lines", json::array({{{"productKey", "p1"}, {"qty", 0}, {"mode", "direct"}}})}}}) {
     auto a = c.post(kPath, {{"order", order("s1")}, {"stock", stock}});
     EXPECT_EQ(a.status, 400) << stock;
   }
   EXPECT_EQ(c.get(kPath).body_json()["orders"].size(), 0u);
-  json lines = json::array({{{"productKey", "p1"}, {"qty", 2}, {"mode", "direct"}, {"portionFactor", "1"}}});
+
+  json lines = json::array({{{"productKey", "p1"}, {"qty", 2}, {"mode", "direct"}}});
+  auto consumptions = [this] {
+    std::vector<std::string> out;
+    for (const auto& r : db().query("SELECT sale_id, lines FROM stock_consumptions ORDER BY sale_id"))
+      out.push_back(r.text("sale_id") + " " + json::parse(r.text("lines"))[0]["productKey"].get<std::string>());
+    return out;
+  };
+  // Delivered from any computer, and again: kept once.
   ASSERT_EQ(c.post(kPath, {{"order", order("s1")}, {"stock", {{"lines", lines}}}}).status, 201);
-  EXPECT_EQ(json::parse(db().query("SELECT stock_lines FROM packages").front().text("stock_lines")), lines);
+  for (int s : {1, 2, 3}) ASSERT_EQ(patch(c, "s1", {{"statusId", s}}).status, 200);
+  EXPECT_TRUE(consumptions().empty());
+  ASSERT_EQ(patch(c, "s1", {{"statusId", 4}}).status, 200);
+  ASSERT_EQ(patch(c, "s1", {{"statusId", 4}}).status, 200);
+  EXPECT_EQ(consumptions(), std::vector<std::string>{"package:s1 p1"});
+
+  // The delivering computer sent them first itself: the delivery adds nothing.
+  ASSERT_EQ(c.post(kPath, {{"order", order("s2")}, {"stock", {{"lines", lines}}}}).status, 201);
+  json own = json::array({{{"productKey", "own"}, {"qty", 1}, {"mode", "direct"}}});
+  ASSERT_EQ(c.post("/auth/business/stock/consume", {{"saleId", "package:s2"}, {"ref", "s2"}, {"lines", own}}).status, 200);
+  for (int s : {1, 2, 3, 4}) ASSERT_EQ(patch(c, "s2", {{"statusId", s}}).status, 200);
+  EXPECT_EQ(consumptions(), (std::vector<std::string>{"package:s1 p1", "package:s2 own"}));
+
+  // A cancelled order consumes nothing.
+  ASSERT_EQ(c.post(kPath, {{"order", order("s3")}, {"stock", {{"lines", lines}}}}).status, 201);
+  ASSERT_EQ(patch(c, "s3", {{"statusId", 5}}).status, 200);
+  EXPECT_EQ(consumptions().size(), 2u);
 }
 
 TEST_P(PackageRoutes, WithoutASessionNothingIsAnswered) {

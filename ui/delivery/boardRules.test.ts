@@ -94,8 +94,7 @@ describe("the sale handed to the invoice prompt", () => {
   const money = (lines: ReadonlyArray<{ quantity: number; unitPrice: number }>) => Math.round(lines.reduce((s, l) => s + l.quantity * l.unitPrice, 0) * 100) / 100;
 
   it("gives the difference to a lower total as discount", () => {
-    const payload = { ...platformPayload(), totalPrice: 230 };
-    payload.products = [{ id: "p", count: 2, name: { tr: "Dürüm" }, price: 125, optionPrice: 0 }];
+    const payload = { ...platformPayload(), totalPrice: 230, products: [{ id: "p", count: 2, name: { tr: "Dürüm" }, price: 125, optionPrice: 0 }] };
     const sale = invoiceSale(normalizePackage(payload)!);
     expect(sale.lines).toEqual([{ name: "Dürüm", quantity: 2, unitPrice: 125 }]);
     expect(sale.discount).toBe(20);
@@ -116,8 +115,7 @@ describe("the sale handed to the invoice prompt", () => {
   });
 
   it("adds up when a unit price had to be rounded", () => {
-    const payload = { ...platformPayload(), totalPrice: 100 };
-    payload.products = [{ id: "p", count: 3, name: { tr: "Çay" }, price: 33.33, optionPrice: 0 }];
+    const payload = { ...platformPayload(), totalPrice: 100, products: [{ id: "p", count: 3, name: { tr: "Çay" }, price: 33.33, optionPrice: 0 }] };
     const sale = invoiceSale(normalizePackage(payload)!);
     expect(Math.round((money(sale.lines) - sale.discount) * 100) / 100).toBe(100);
   });

@@ -3,12 +3,12 @@
 #include "http/json_body.h"
 #include "http/text.h"
 
-#include <algorithm>
 #include <cmath>
 #include <set>
 
 #include "packages/iso_time.h"
 #include "packages/package_store.h"
+#include "stock/consumption.h"
 
 namespace velmor::packages {
 
@@ -29,7 +29,6 @@ constexpr std::size_t kMaxNumberBytes = 40 * 4;
 // Milliseconds a JavaScript date can hold on either side of 1970.
 constexpr double kMaxTime = 8.64e15;
 constexpr int kMaxDepth = 32;
-constexpr std::size_t kMaxStockLines = 1000;
 
 const char* const kInvalidOrder = "Geçersiz sipariş.";
 const char* const kInvalidStatus = "Geçersiz sipariş aşaması.";
@@ -111,15 +110,15 @@ Response post_package(app::Services& s, RequestContext& ctx) {
     if (!known) throw HttpError(Status::bad_request, kInvalidStatus);
     status = *known;
   }
-  // Consumption lines of a manual order, kept with it until it is delivered.
+  // Consumption lines of a manual order, kept with it and recorded when it is delivered,
+  // whichever computer (or automatic step) delivers it.
   std::optional<std::string> stock_lines;
   if (auto stock = body.find("stock"); stock != body.end() && !stock->is_null()) {
-    auto lines = stock->is_object() ? stock->find("lines") : stock->end();
-    if (lines == stock->end() || !lines->is_array() || lines->size() > kMaxStockLines ||
-        !std::all_of(lines->begin(), lines->end(), [](const ojson& l) { return l.is_object(); })) {
-      throw HttpError(Status::bad_request, kInvalidOrder);
-    }
-    if (!lines->empty()) stock_lines = lines->dump();
+    if (!stock->is_object()) throw HttpError(Status::bad_request, kInvalidOrder);
+    auto lines = stock->find("lines");
+    auto consumption = stock::read_consumption(
+        {{"saleId", delivery_sale_id(*id)}, {"ref", *id}, {"lines", lines == stock->end() ? ojson() : *lines}});
+    if (!consumption.lines.empty()) stock_lines = consumption.lines.dump();
   }
   auto created = create_order(s.db, ctx.restaurant_id(), *id, static_cast<std::int64_t>(date), status,
                               order.dump(), s.now(), stock_lines);

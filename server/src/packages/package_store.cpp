@@ -7,6 +7,7 @@
 
 #include "packages/platform_forwards.h"
 #include "print/package_jobs.h"
+#include "stock/consumption.h"
 
 namespace velmor::packages {
 
@@ -99,6 +100,8 @@ std::vector<std::string> list_board(db::Database& db, const std::string& restaur
   static_assert(kBoardLimit == 300, "kBoardQuery's limit");
   return bodies(db.query(kBoardQuery, {restaurant_id, now - kFinishedWindowMs}));
 }
+
+std::string delivery_sale_id(const std::string& package_id) { return "package:" + package_id; }
 
 bool is_platform_order(const std::string& order_json) {
   auto order = ojson::parse(order_json, nullptr, false);
@@ -195,6 +198,11 @@ StatusChange change_status(db::Database& db, const std::string& restaurant_id, c
     tx.exec("UPDATE packages SET status = $3, body = $4, updated_at = $5 WHERE restaurant_id = $1 AND id = $2",
             {restaurant_id, id, status, result.body, now});
     if (platform) queue_forward(tx, restaurant_id, id, status, reason, now);
+    if (status == 4 && !row.is_null("stock_lines")) {
+      // Already kept when the delivering computer sent them itself first.
+      stock::keep_consumption(
+          tx, restaurant_id, {delivery_sale_id(id), id, ojson::parse(row.text("stock_lines"))}, now);
+    }
     result.outcome = Change::updated;
   });
   return result;

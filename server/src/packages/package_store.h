@@ -21,6 +21,9 @@ constexpr int kBoardLimit = 300;
 // since now − kFinishedWindowMs, newest first, at most kBoardLimit, as stored JSON texts.
 std::vector<std::string> list_board(db::Database& db, const std::string& restaurant_id, std::int64_t now);
 
+// The stock consumption of a delivered order is kept under this sale id.
+std::string delivery_sale_id(const std::string& package_id);
+
 // Whether a stored order came from a food platform (and so has one to tell of its changes).
 bool is_platform_order(const std::string& order_json);
 
