@@ -46,6 +46,8 @@ export interface PackageBoardProps {
   courierSlot?: (sheet: OrderSheet) => ReactNode;
   /** Buttons beside the title, e.g. the phone order entry. */
   actions?: ReactNode;
+  /** Every list the board holds (the phone orders' customer directory is built from it). */
+  onOrders?: (orders: PackageOrder[]) => void;
   /** Gets the loader so that order creation can share its queue. */
   onLoader?: (loader: BoardLoader, put: (order: PackageOrder) => void, orders: () => PackageOrder[]) => void;
 }
@@ -56,7 +58,7 @@ interface MenuState {
   left: number;
 }
 
-export function PackageBoard({ restaurantId, restaurantName = "", onBack, hidden = false, courierSlot, actions, onLoader }: PackageBoardProps) {
+export function PackageBoard({ restaurantId, restaurantName = "", onBack, hidden = false, courierSlot, actions, onOrders, onLoader }: PackageBoardProps) {
   const [orders, setOrders] = useState<PackageOrder[]>([]);
   const ordersRef = useRef(orders);
   ordersRef.current = orders;
@@ -112,6 +114,8 @@ export function PackageBoard({ restaurantId, restaurantName = "", onBack, hidden
   }, [loader, hidden]);
 
   usePackagesRealtime(restaurantId, hidden, () => loader.requestFetch());
+
+  useEffect(() => onOrders?.(orders), [orders]);
 
   const rows = useMemo(() => orders.map(toPackageRow), [orders]);
   const shown = useMemo(() => listRows(rows, platform, search), [rows, platform, search]);
