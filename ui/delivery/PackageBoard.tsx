@@ -16,7 +16,8 @@ import {
   filterLabel,
   invoiceSale,
   istanbulTime,
-  listRows,
+  filterRows,
+  indexRows,
   menuChoice,
   PLATFORM_FILTERS,
   rowKey,
@@ -34,6 +35,9 @@ import { platformLabel, type PlatformKey } from "./platforms";
 import "./packageBoard.css";
 
 export const BOARD_POLL_MS = 15_000;
+// Rows drawn at first and added each time the end of the table comes into view, so
+// that a keystroke in the search redraws a page, not hundreds of orders.
+export const ROWS_PAGE = 60;
 
 export interface PackageBoardProps {
   restaurantId: string;
@@ -118,7 +122,20 @@ export function PackageBoard({ restaurantId, restaurantName = "", onBack, hidden
   useEffect(() => onOrders?.(orders), [orders]);
 
   const rows = useMemo(() => orders.map(toPackageRow), [orders]);
-  const shown = useMemo(() => listRows(rows, platform, search), [rows, platform, search]);
+  const index = useMemo(() => indexRows(rows), [rows]);
+  const shown = useMemo(() => filterRows(index, platform, search), [index, platform, search]);
+  const [limit, setLimit] = useState(ROWS_PAGE);
+  useEffect(() => setLimit(ROWS_PAGE), [platform, search, restaurantId]);
+  const more = useRef<HTMLTableRowElement>(null);
+  useEffect(() => {
+    const sentinel = more.current;
+    if (!sentinel || typeof IntersectionObserver === "undefined") return;
+    const observer = new IntersectionObserver((entries) => {
+      if (entries.some((e) => e.isIntersecting)) setLimit((n) => n + ROWS_PAGE);
+    });
+    observer.observe(sentinel);
+    return () => observer.disconnect();
+  }, [shown, limit]);
   const counts = useMemo(() => chipCounts(rows), [rows]);
 
   const sheetOf = (row: PackageRow): OrderSheet => {
@@ -213,10 +230,19 @@ export function PackageBoard({ restaurantId, restaurantName = "", onBack, hidden
               </td>
             </tr>
           ) : (
-            shown.map((row) => (
+            shown.slice(0, limit).map((row) => (
               <BoardRow key={rowKey(row)} row={row} now={now} busy={busy} onMenu={openMenu} onPreview={() => setPreview(sheetOf(row))} onOpen={() => openDrawer(row)} />
             ))
           )}
+          {shown.length > limit ? (
+            <tr ref={more}>
+              <td colSpan={8}>
+                <button type="button" className="vp-button vp-button-small" onClick={() => setLimit((n) => n + ROWS_PAGE)}>
+                  Daha fazla göster
+                </button>
+              </td>
+            </tr>
+          ) : null}
         </tbody>
       </table>
       <div className="vp-board-count">{`${shown.length} sipariş gösteriliyor`}</div>

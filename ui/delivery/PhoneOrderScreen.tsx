@@ -64,7 +64,7 @@ export function PhoneOrderScreen(props: PhoneOrderScreenProps) {
     return () => window.removeEventListener(WINDOW_EVENTS.settingsChanged, reread);
   }, [restaurantId]);
 
-  const noticeTimer = useRef<ReturnType<typeof setTimeout>>();
+  const noticeTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   useEffect(() => {
     if (!notice) return;
     clearTimeout(noticeTimer.current);

@@ -55,12 +55,29 @@ function searchText(row: PackageRow): string {
   );
 }
 
+export interface IndexedRows {
+  rows: PackageRow[];
+  texts: string[];
+}
+
+/** The unfinished rows newest first with their search texts, made once per list so that a keystroke only filters. */
+export function indexRows(rows: readonly PackageRow[]): IndexedRows {
+  const open = rows
+    .filter((r) => !isFinishedRow(r))
+    .map((row) => ({ row, time: Date.parse(row.siparisZamani) }))
+    .sort((a, b) => b.time - a.time)
+    .map((x) => x.row);
+  return { rows: open, texts: open.map(searchText) };
+}
+
 /** The rows the board shows: unfinished, of the platform, matching the search, newest first. */
-export function listRows(rows: readonly PackageRow[], platform: "Tümü" | PlatformKey, search: string): PackageRow[] {
+export function filterRows(index: IndexedRows, platform: "Tümü" | PlatformKey, search: string): PackageRow[] {
   const needle = lowerTr(search.trim());
-  return rows
-    .filter((r) => !isFinishedRow(r) && (platform === "Tümü" || r.platform === platform) && (!needle || searchText(r).includes(needle)))
-    .sort((a, b) => Date.parse(b.siparisZamani) - Date.parse(a.siparisZamani));
+  return index.rows.filter((r, i) => (platform === "Tümü" || r.platform === platform) && (!needle || index.texts[i].includes(needle)));
+}
+
+export function listRows(rows: readonly PackageRow[], platform: "Tümü" | PlatformKey, search: string): PackageRow[] {
+  return filterRows(indexRows(rows), platform, search);
 }
 
 export function chipCounts(rows: readonly PackageRow[]): Record<"Tümü" | PlatformKey, number> {
