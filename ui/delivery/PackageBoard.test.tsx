@@ -79,3 +79,25 @@ describe("Paket Servis", () => {
     expect(await screen.findByText("Arama veya platform filtresine uygun sipariş bulunamadı.")).toBeTruthy();
   });
 });
+
+describe("the cash screen's hidden board", () => {
+  it("neither polls nor fetches while hidden, and fetches once when shown again", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    try {
+      const calls = serveBoard([payload("gt", "Getir", 0)]);
+      const lists = () => calls.filter((c) => c.route === `GET ${PATH}`).length;
+      const { rerender } = render(<PackageBoard restaurantId="r-hidden" hidden />);
+      await vi.advanceTimersByTimeAsync(100);
+      expect(lists()).toBe(1); // the mount's fetch
+      await vi.advanceTimersByTimeAsync(45_000);
+      expect(lists()).toBe(1);
+      rerender(<PackageBoard restaurantId="r-hidden" />);
+      await vi.advanceTimersByTimeAsync(100);
+      expect(lists()).toBe(2);
+      await vi.advanceTimersByTimeAsync(15_000);
+      expect(lists()).toBe(3);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});

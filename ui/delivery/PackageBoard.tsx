@@ -106,9 +106,15 @@ export function PackageBoard({ restaurantId, restaurantName = "", onBack, hidden
     // onLoader is read once per loader.
   }, [loader]);
 
+  // Shown again after being hidden: fetch at once (mounting fetches through switchTo).
+  const wasHidden = useRef(hidden);
   useEffect(() => {
-    if (hidden) return;
-    loader.requestFetch();
+    if (hidden) {
+      wasHidden.current = true;
+      return;
+    }
+    if (wasHidden.current) loader.requestFetch();
+    wasHidden.current = false;
     setNow(Date.now());
     const timer = setInterval(() => {
       loader.requestFetch();
