@@ -52,6 +52,8 @@ export interface PackageBoardProps {
   actions?: ReactNode;
   /** Every list the board holds (the phone orders' customer directory is built from it). */
   onOrders?: (orders: PackageOrder[]) => void;
+  /** Called when the first fetch for the restaurant has ended, whatever its outcome. */
+  onLoaded?: () => void;
   /** Gets the loader so that order creation can share its queue. */
   onLoader?: (loader: BoardLoader, put: (order: PackageOrder) => void, orders: () => PackageOrder[]) => void;
 }
@@ -62,7 +64,7 @@ interface MenuState {
   left: number;
 }
 
-export function PackageBoard({ restaurantId, restaurantName = "", onBack, hidden = false, courierSlot, actions, onOrders, onLoader }: PackageBoardProps) {
+export function PackageBoard({ restaurantId, restaurantName = "", onBack, hidden = false, courierSlot, actions, onOrders, onLoaded, onLoader }: PackageBoardProps) {
   const [orders, setOrders] = useState<PackageOrder[]>([]);
   const ordersRef = useRef(orders);
   ordersRef.current = orders;
@@ -78,9 +80,11 @@ export function PackageBoard({ restaurantId, restaurantName = "", onBack, hidden
   const [drawerError, setDrawerError] = useState("");
   const [preview, setPreview] = useState<OrderSheet | null>(null);
   const [menu, setMenu] = useState<MenuState | null>(null);
+  const loadedRef = useRef(onLoaded);
+  loadedRef.current = onLoaded;
 
   const loader = useMemo(
-    () => new BoardLoader((_id, current) => fetchPackageList(restaurantId, current), setOrders, () => {}),
+    () => new BoardLoader((_id, current) => fetchPackageList(restaurantId, current), setOrders, () => loadedRef.current?.()),
     [restaurantId],
   );
 

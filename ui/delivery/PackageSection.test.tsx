@@ -65,3 +65,21 @@ describe("a phone order", () => {
     expect(await screen.findByText("2 sipariş gösteriliyor")).toBeTruthy();
   });
 });
+
+describe("an incoming call", () => {
+  it("opens a new order for a known caller once loaded, and only tells of a call while an order is being entered", async () => {
+    saveCatalog("r1", normalizeCategories([{ id: "c", name: "İçecek", products: [{ id: "ayran", name: "Ayran", price: 25 }] }]));
+    routeFetch({ [`GET ${PATH}`]: { status: 200, body: { orders: [earlier] } } });
+    const props = { restaurant: sampleRestaurant(), onBack: () => {} } as unknown as SectionProps;
+    const { rerender } = render(<PackageSection {...props} incomingCall={{ phone: "05321112233", key: "call-1" }} />);
+    const dialog = within(await screen.findByRole("dialog", { name: "Müşteri ve Adres Bilgileri" }));
+    expect((dialog.getByPlaceholderText("Müşteri adı soyadı") as HTMLInputElement).value).toBe("Ayşe Yılmaz");
+    fireEvent.click(dialog.getByRole("button", { name: "Kaydet ve Devam Et" }));
+    fireEvent.click(await screen.findByRole("button", { name: /Ayran/ }));
+
+    rerender(<PackageSection {...props} incomingCall={{ phone: "0533 000 00 00", key: "call-2" }} />);
+    expect((await screen.findByRole("alert")).textContent).toBe("Açık sipariş var. Arayan numara: 0533 000 00 00. Önce mevcut siparişi tamamlayın.");
+    expect(screen.queryByRole("dialog", { name: "Müşteri ve Adres Bilgileri" })).toBeNull();
+    expect(screen.getByText("1 ürün")).toBeTruthy();
+  });
+});

@@ -9,7 +9,7 @@ import { CustomerDialog } from "./CustomerDialog";
 import { toPackageRow } from "./orderSheet";
 import type { PackageOrder } from "./packageOrder";
 import { PackageBoard } from "./PackageBoard";
-import { buildDirectory, entryMatches, NO_ADDRESS, type CartLine, type CustomerForm, type CustomerState } from "./phoneOrder";
+import { applyEntry, buildDirectory, entryMatches, NO_ADDRESS, samePhone, type CartLine, type CustomerForm, type CustomerState } from "./phoneOrder";
 import { createPhoneOrder, idForDraft, type KeptId, type OrderDraft } from "./phoneOrderCreation";
 import { defaultPaymentMethod, PhoneOrderScreen } from "./PhoneOrderScreen";
 
@@ -17,17 +17,27 @@ const DONE_MS = 1400;
 const EMPTY_FORM: CustomerForm = { phone: "", name: "", address: "", note: "" };
 const EMPTY_STATE: CustomerState = { form: EMPTY_FORM, matched: null, addresses: [], selected: null, addressEntry: true };
 
+/** A call taken at the counter (caller ID): the number, and a key unique to the call. */
+export interface IncomingCall {
+  phone: string;
+  key: string;
+}
+
+export const OPEN_ORDER_TEXT = (phone: string) => `Açık sipariş var. Arayan numara: ${phone}. Önce mevcut siparişi tamamlayın.`;
+
 interface BoardHandle {
   loader: BoardLoader;
   put(order: PackageOrder): void;
   orders(): PackageOrder[];
 }
 
-export function PackageSection({ restaurant, onBack }: SectionProps) {
+export function PackageSection({ restaurant, onBack, incomingCall = null }: SectionProps & { incomingCall?: IncomingCall | null }) {
   const restaurantId = restaurant.id;
   const catalog = useCatalog(restaurantId);
   const board = useRef<BoardHandle | null>(null);
   const [orders, setOrders] = useState<PackageOrder[]>([]);
+  const [loaded, setLoaded] = useState(false);
+  const handledCalls = useRef(new Set<string>());
   const [mode, setMode] = useState<"list" | "order">("list");
   const [dialog, setDialog] = useState<CustomerState | null>(null);
   const [customer, setCustomer] = useState<CustomerForm | null>(null);
@@ -41,6 +51,7 @@ export function PackageSection({ restaurant, onBack }: SectionProps) {
 
   useEffect(() => {
     setMode("list");
+    setLoaded(false);
     setDialog(null);
     setCustomer(null);
     setCart([]);
@@ -57,14 +68,28 @@ export function PackageSection({ restaurant, onBack }: SectionProps) {
 
   const directory = useMemo(() => buildDirectory(orders.map(toPackageRow)), [orders]);
 
-  const startNew = () => {
+  const startNew = (initial: CustomerState = EMPTY_STATE) => {
     setCustomer(null);
     setCart([]);
     setOrderNote("");
     setNotice("");
     setPayment(defaultPaymentMethod(restaurantId));
-    setDialog(EMPTY_STATE);
+    setDialog(initial);
   };
+
+  // A call opens a new order for the caller, unless an order is being entered.
+  useEffect(() => {
+    if (!incomingCall || handledCalls.current.has(incomingCall.key)) return;
+    const entry = directory.find((e) => samePhone(e.phone, incomingCall.phone)) ?? null;
+    if (!loaded && !entry) return; // the caller may be among the orders still loading
+    handledCalls.current.add(incomingCall.key);
+    if (mode === "order" && cart.length > 0) {
+      setNotice(OPEN_ORDER_TEXT(incomingCall.phone));
+      return;
+    }
+    const withPhone: CustomerState = { ...EMPTY_STATE, form: { ...EMPTY_FORM, phone: incomingCall.phone } };
+    startNew(entry ? applyEntry(withPhone, entry) : withPhone);
+  }, [incomingCall, directory, loaded]);
 
   const editCustomer = () => {
     if (!customer) return;
@@ -111,9 +136,10 @@ export function PackageSection({ restaurant, onBack }: SectionProps) {
           restaurantName={restaurant.name}
           onBack={onBack}
           onOrders={setOrders}
+          onLoaded={() => setLoaded(true)}
           onLoader={(loader, put, current) => (board.current = { loader, put, orders: current })}
           actions={
-            <button type="button" className="vp-button vp-button-primary" onClick={startNew}>
+            <button type="button" className="vp-button vp-button-primary" onClick={() => startNew()}>
               Yeni Sipariş
             </button>
           }
