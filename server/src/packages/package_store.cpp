@@ -60,9 +60,9 @@ std::optional<long long> integer_number(const ojson& order) {
   return std::stoll(text);
 }
 
-const char* const kBoardQuery =
+const std::string kBoardQuery =
     "SELECT body FROM packages WHERE restaurant_id = $1 AND (status < 4 OR updated_at >= $2) "
-    "ORDER BY order_date DESC, id LIMIT 300";
+    "ORDER BY order_date DESC, id LIMIT " + std::to_string(kBoardLimit);
 
 // Two computers number manual orders from the lists they hold and may both pick "1006":
 // the second gets the next integer free in the board's list, which it then shows.
@@ -97,7 +97,6 @@ const char* status_text(int status) {
 }
 
 std::vector<std::string> list_board(db::Database& db, const std::string& restaurant_id, std::int64_t now) {
-  static_assert(kBoardLimit == 300, "kBoardQuery's limit");
   return bodies(db.query(kBoardQuery, {restaurant_id, now - kFinishedWindowMs}));
 }
 
