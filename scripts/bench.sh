@@ -7,6 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 npx vitest bench --run --config ui/vite.config.ts --dir bench
 node bench/order-entry.browser.mjs
+node bench/delivery-board.browser.mjs
 node bench/realtime_fanout.mjs "$@"
 node bench/realtime_upgrade.mjs
 cmake --build build --target velmor_commit_bench

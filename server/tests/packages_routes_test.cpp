@@ -4,6 +4,7 @@
 
 #include "app/admin.h"
 #include "packages/iso_time.h"
+#include "packages/package_store.h"
 #include "packages/platform_stand_in.h"
 #include "support.h"
 
@@ -193,6 +194,90 @@ TEST_P(PackageRoutes, TheStandInDeliversPlatformOrdersInBothDialects) {
   EXPECT_FALSE(moved.contains("statusText"));
   // The same seed gives the same orders.
   EXPECT_EQ(packages::sample_platform_orders(3, 1000, 9), packages::sample_platform_orders(3, 1000, 9));
+}
+
+TEST_P(PackageRoutes, AManualNumberAnotherOrderOnTheBoardHasGetsTheNextFreeOne) {
+  Client c = working_client("sahip@karsi.example", port());
+  auto numbered = [](const std::string& id, const std::string& number) {
+    json o = order(id);
+    o["orderNumber"] = number;
+    return json{{"order", o}};
+  };
+  ASSERT_EQ(c.post(kPath, numbered("m1", "1005")).status, 201);
+  ASSERT_EQ(c.post(kPath, numbered("m2", "A12")).status, 201);
+  struct Case {
+    std::string id, sent, stored;
+  };
+  for (const auto& [id, sent, stored] : {Case{"m3", "1005", "1006"}, Case{"m3", "1005", "1006"},  // a retry: the same order
+                                         Case{"m4", "1002", "1002"}, Case{"m5", "A12", "1007"}}) {
+    auto a = c.post(kPath, numbered(id, sent));
+    ASSERT_LT(a.status, 300) << a.body;
+    EXPECT_EQ(a.body_json()["order"]["orderNumber"], stored) << id;
+  }
+  EXPECT_EQ(c.get(kPath).body_json()["orders"].size(), 5u);
+
+  // A platform's number is its own and is never changed.
+  json platform = order("p1");
+  platform["orderNumber"] = "1005";
+  platform["orderSource"] = {{"type", "Getir"}, {"platform", "getir"}};
+  EXPECT_EQ(c.post(kPath, {{"order", platform}}).body_json()["order"]["orderNumber"], "1005");
+}
+
+TEST_P(PackageRoutes, TheBoardListHoldsTheNewest300) {
+  Client c = working_client("sahip@karsi.example", port());
+  std::string restaurant = c.get("/auth/business/session").body_json()["restaurants"][0]["id"];
+  for (int i = 0; i < 305; ++i) {
+    json o = order("n" + std::to_string(i), 1'700'000'000'000 + i * 1000);
+    packages::create_order(db(), restaurant, o["id"], o["orderDate"], 0, o.dump(), now_.load());
+  }
+  auto orders = c.get(kPath).body_json()["orders"];
+  ASSERT_EQ(orders.size(), 300u);
+  EXPECT_EQ(orders[0]["id"], "n304");
+  EXPECT_EQ(orders[299]["id"], "n5");
+}
+
+TEST_P(PackageRoutes, StockLinesTravelWithTheOrderAndAreKeptOnceWhenItIsDelivered) {
+  Client c = working_client("sahip@karsi.example", port());
+  for (const json& stock : {json("x"), json{{"lines", "x"}}, json{{"lines", json::array({1})}}, json::object(),
+                            json{{"lines", json::array({{{"productKey", "p1"}, {"qty", 0}, {"mode", "direct"}}})}}}) {
+    auto a = c.post(kPath, {{"order", order("s1")}, {"stock", stock}});
+    EXPECT_EQ(a.status, 400) << stock;
+  }
+  EXPECT_EQ(c.get(kPath).body_json()["orders"].size(), 0u);
+
+  json lines = json::array({{{"productKey", "p1"}, {"qty", 2}, {"mode", "direct"}}});
+  auto consumptions = [this] {
+    std::vector<std::string> out;
+    for (const auto& r : db().query("SELECT sale_id, lines FROM stock_consumptions ORDER BY sale_id"))
+      out.push_back(r.text("sale_id") + " " + json::parse(r.text("lines"))[0]["productKey"].get<std::string>());
+    return out;
+  };
+  // Delivered from any computer, and again: kept once.
+  ASSERT_EQ(c.post(kPath, {{"order", order("s1")}, {"stock", {{"lines", lines}}}}).status, 201);
+  for (int s : {1, 2, 3}) ASSERT_EQ(patch(c, "s1", {{"statusId", s}}).status, 200);
+  EXPECT_TRUE(consumptions().empty());
+  ASSERT_EQ(patch(c, "s1", {{"statusId", 4}}).status, 200);
+  ASSERT_EQ(patch(c, "s1", {{"statusId", 4}}).status, 200);
+  EXPECT_EQ(consumptions(), std::vector<std::string>{"package:s1 p1"});
+
+  // The delivering computer sent them first itself: the delivery adds nothing.
+  ASSERT_EQ(c.post(kPath, {{"order", order("s2")}, {"stock", {{"lines", lines}}}}).status, 201);
+  json own = json::array({{{"productKey", "own"}, {"qty", 1}, {"mode", "direct"}}});
+  ASSERT_EQ(c.post("/auth/business/stock/consume", {{"saleId", "package:s2"}, {"ref", "s2"}, {"lines", own}}).status, 200);
+  for (int s : {1, 2, 3, 4}) ASSERT_EQ(patch(c, "s2", {{"statusId", s}}).status, 200);
+  EXPECT_EQ(consumptions(), (std::vector<std::string>{"package:s1 p1", "package:s2 own"}));
+
+  // A cancelled order consumes nothing.
+  ASSERT_EQ(c.post(kPath, {{"order", order("s3")}, {"stock", {{"lines", lines}}}}).status, 201);
+  ASSERT_EQ(patch(c, "s3", {{"statusId", 5}}).status, 200);
+  EXPECT_EQ(consumptions().size(), 2u);
+}
+
+TEST_P(PackageRoutes, WithoutASessionNothingIsAnswered) {
+  Client anonymous = client();
+  EXPECT_EQ(anonymous.get(kPath).status, 401);
+  EXPECT_EQ(anonymous.post(kPath, {{"order", order("x")}}).status, 401);
+  EXPECT_EQ(patch(anonymous, "x", {{"statusId", 1}}).status, 401);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, PackageRoutes, ::testing::Values("sqlite", "postgres"), db_name);

@@ -8,6 +8,9 @@ import { PIN_SECTIONS, sectionViews, shellSources } from "../core/shell/sections
 import { cashBaseTask, cashPrefetchTask } from "../cash/cashApi";
 import { CashOpsScreen } from "../cash/CashOpsScreen";
 import { catalogShellTask } from "../catalog/sync";
+import { deliveryWatchTask } from "../delivery/deliveryShellTask";
+import { OrderSettingsPage } from "../delivery/OrderSettingsPage";
+import { PackageSection } from "../delivery/PackageSection";
 import { printAgentShellTask } from "../printing/printAgent";
 import { PrinterSettingsPage } from "../printing/PrinterSettingsPage";
 import { reportCacheTask } from "../reports/reportCache";
@@ -39,6 +42,7 @@ export function installFeatures(): void {
     tables: TableAccountsScreen,
     quick: QuickSaleSection,
     reports: ReportsSection,
+    package: PackageSection,
   });
   Object.assign(PIN_SECTIONS, {
     tracking: "Masa Takibi",
@@ -52,6 +56,7 @@ export function installFeatures(): void {
     payments: PaymentMethodsPage,
     printer: PrinterSettingsPage,
     users: UsersPage,
+    orders: OrderSettingsPage,
   });
 
   scopeTasks.push(
@@ -61,7 +66,14 @@ export function installFeatures(): void {
     pendingPaymentTask,
     reportCacheTask,
   );
-  shellTasks.push(catalogShellTask, tableSyncTask, printAgentShellTask, kitchenResendTask, downloadNoticeTask);
+  shellTasks.push(
+    catalogShellTask,
+    tableSyncTask,
+    printAgentShellTask,
+    kitchenResendTask,
+    downloadNoticeTask,
+    deliveryWatchTask,
+  );
 
   shellSources.useTableChanges = (restaurantId) => useTablePendingCount(restaurantId).count;
 }

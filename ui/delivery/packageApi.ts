@@ -11,6 +11,7 @@ import {
   SESSION_CLOSED_TEXT,
   type ApiAnswer,
 } from "../core/api";
+import type { StockConsumeLine } from "../catalog/consume";
 import { isGatewayStatus } from "../core/online";
 import { readJson, removeKey, restaurantKey, RESTAURANT_KEYS } from "../core/storage";
 import { normalizePackage, normalizePackages } from "./normalizePackage";
@@ -37,9 +38,14 @@ const orderOf = (answer: ApiAnswer): PackageOrder | null => {
   return isObject(body) ? normalizePackage(body.order) : null;
 };
 
-/** Records an order on the server; the answer must carry the system's ten-digit number. */
-export async function createPackage(order: PackageOrder): Promise<PackageOrder> {
-  const answer = await apiRequest(PACKAGES_PATH, { method: "POST", ...jsonBody({ order }) });
+/**
+ * Records an order on the server; the answer must carry the system's ten-digit number.
+ * A manual order's consumption lines travel with it, so that its delivery from any
+ * computer records them.
+ */
+export async function createPackage(order: PackageOrder, stockLines: readonly StockConsumeLine[] = []): Promise<PackageOrder> {
+  const body = stockLines.length > 0 ? { order, stock: { lines: stockLines } } : { order };
+  const answer = await apiRequest(PACKAGES_PATH, { method: "POST", ...jsonBody(body) });
   if (!answer.ok) throw failure(answer, "Sipariş kaydedilemedi.");
   const stored = orderOf(answer);
   if (!stored?.velmorPosId) throw new Error(NO_POS_ID_TEXT);
@@ -54,6 +60,32 @@ export async function updatePackageStatus(orderId: string, statusId: number, rea
   const order = orderOf(answer);
   if (!order) throw new Error(STATUS_FAILED_TEXT);
   return order;
+}
+
+/** The board's list as the server holds it, for the watchers; null when it could not be read. */
+export async function fetchOrders(): Promise<PackageOrder[] | null> {
+  try {
+    const answer = await apiRequest(PACKAGES_PATH);
+    return answer.ok ? ordersOf(answer) : null;
+  } catch {
+    return null;
+  }
+}
+
+const ACTIVE_COURIER_STATUSES = new Set(["pending", "sent", "accepted", "picked_up"]);
+
+/** Ids of the orders a courier company is carrying now; empty when the call fails. */
+export async function fetchCourierOrderIds(): Promise<Set<string>> {
+  try {
+    const answer = await apiRequest("/auth/business/couriers/dispatches");
+    const body = answer.ok ? answerJson(answer) : undefined;
+    const list = isObject(body) && Array.isArray(body.dispatches) ? body.dispatches : [];
+    return new Set(
+      list.filter((d): d is Record<string, unknown> => isObject(d) && typeof d.orderId === "string" && ACTIVE_COURIER_STATUSES.has(d.status as string)).map((d) => d.orderId as string),
+    );
+  } catch {
+    return new Set();
+  }
 }
 
 /** Orders placed in a period (reports). */

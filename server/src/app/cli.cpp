@@ -4,16 +4,20 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
+#include <random>
 #include <sstream>
 
 #include "app/admin.h"
 #include "app/app.h"
 #include "auth/crypto.h"
 #include "db/migrations.h"
+#include "packages/platform_forwards.h"
 #include "reports/demo_sales.h"
 
 namespace velmor::app {
@@ -56,7 +60,9 @@ const std::map<std::string, std::string>& command_help() {
        "velmor-server platform-orders [--restaurant-code 12345] [--count 4]\n"
        "  Getir, Trendyol, Yemeksepeti ve Migros'tan gelmiş gibi onay bekleyen paket siparişleri ekler\n"
        "  (iki yük biçiminde; kod verilmezse demo işletmesine). Gerçek bir restoranın verisine deneme\n"
-       "  siparişi düşmesin diye yalnızca VELMOR_PLATFORM_STAND_IN=true iken çalışır.\n"},
+       "  siparişi düşmesin diye yalnızca VELMOR_PLATFORM_STAND_IN=true iken çalışır.\n"
+       "velmor-server platform-orders --received\n"
+       "  Deneme platformunun aldığı aşama değişikliklerini (sipariş, aşama, sebep) aldığı sırayla yazar.\n"},
       {"demo-sales",
        "velmor-server demo-sales [--restaurant-code 12345] (--file DOSYA | --generate N --days G --seed S)\n"
        "  Raporları denemek için satış kayıtları ekler (kod verilmezse demo işletmesine):\n"
@@ -142,6 +148,13 @@ std::unique_ptr<db::Database> open_migrated(const Config& config) {
   return db;
 }
 
+// Names this process in the forwards it holds.
+std::string forward_worker_id() {
+  char host[256] = {};
+  gethostname(host, sizeof host - 1);
+  return std::string(host) + ":" + std::to_string(getpid()) + ":" + std::to_string(std::random_device{}());
+}
+
 int serve(const Config& config) {
   // Block the stop signals in every thread; the main thread waits for them.
   sigset_t stop;
@@ -153,6 +166,14 @@ int serve(const Config& config) {
 
   auto db = open_migrated(config);
   App app(*db, config);
+  // Platform orders' status changes wait in the database until a platform is there.
+  std::optional<packages::StandInPlatform> platform;
+  std::optional<packages::ForwardWorker> forwards;
+  if (config.platform_stand_in) {
+    platform.emplace(*db, system_now_ms, config.platform_stand_in_drop);
+    forwards.emplace(*db, *platform, system_now_ms, forward_worker_id());
+    forwards->start();
+  }
   http::Server server(app.router(), app.server_options());
   server.start();
   if (config.cookies.same_site == "None" && !config.cookies.secure)
@@ -163,6 +184,7 @@ int serve(const Config& config) {
   sigwait(&stop, &sig);
   std::cout << "Sunucu durduruluyor…" << std::endl;
   server.stop();
+  if (forwards) forwards->stop();
   app.services().hashing.finish();
   return 0;
 }
@@ -264,6 +286,14 @@ int run(std::vector<std::string> args) {
     add_user(*db, m, exists ? std::nullopt : read_password(), now);
     std::cout << "Hesap eklendi: " << auth::normalize_email(m.email) << " (" << auth::role_display_name(m.role_code)
               << ")\n";
+    return 0;
+  }
+  if (command == "platform-orders" && std::find(args.begin(), args.end(), "--received") != args.end()) {
+    args.erase(std::find(args.begin(), args.end(), "--received"));
+    reject_leftovers(args);
+    auto db = open_migrated(config);
+    for (const auto& r : packages::stand_in_received(*db))
+      std::cout << r.package_id << "\t" << r.status << "\t" << r.rejection_reason.value_or("") << "\n";
     return 0;
   }
   if (command == "platform-orders") {

@@ -104,6 +104,12 @@ const std::vector<Setting>& settings() {
        [](Config& c, const std::string& v) { c.platform_stand_in = parse_bool(v, "VELMOR_PLATFORM_STAND_IN"); }},
       {"VELMOR_DEMO_SALES", "--demo-sales",
        [](Config& c, const std::string& v) { c.demo_sales = parse_bool(v, "VELMOR_DEMO_SALES"); }},
+      {"VELMOR_PLATFORM_STAND_IN_DROP", "--platform-stand-in-drop",
+       [](Config& c, const std::string& v) {
+         if (!v.empty() && v != "before" && v != "after" && v != "alternate")
+           throw std::invalid_argument("VELMOR_PLATFORM_STAND_IN_DROP before, after ya da alternate olmalı");
+         c.platform_stand_in_drop = v;
+       }},
       {"VELMOR_TRUSTED_PROXIES", "--trusted-proxies",
        [](Config& c, const std::string& v) {
          c.trusted_proxies.clear();
@@ -173,6 +179,7 @@ std::string config_help() {
          "  VELMOR_DEMO_EMAIL      --demo-email E-POSTA     demo yönetici e-postası\n"
          "  VELMOR_PLATFORM_STAND_IN --platform-stand-in true|false  deneme platform siparişleri (false)\n"
          "  VELMOR_DEMO_SALES      --demo-sales true|false  demo-sales komutuna izin (false)\n"
+         "  VELMOR_PLATFORM_STAND_IN_DROP --platform-stand-in-drop before|after|alternate  deneme platformu bağlantıyı düşürür\n"
          "  VELMOR_TRUSTED_PROXIES --trusted-proxies A,B    X-Forwarded-For'una güvenilen vekil sunucular\n"
          "                                                  (IP adresleri; yoksa hiçbiri)\n"
          "  VELMOR_MAX_CONNECTIONS --max-connections N      aynı anda açık bağlantı (0: dosya sınırından)\n"

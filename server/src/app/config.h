@@ -22,6 +22,10 @@ struct Config {
   std::string public_url;                           // VELMOR_PUBLIC_URL, --public-url (links)
   bool platform_stand_in = false;                   // VELMOR_PLATFORM_STAND_IN, --platform-stand-in (trial orders)
   bool demo_sales = false;                          // VELMOR_DEMO_SALES, --demo-sales (demo-sales command)
+  // VELMOR_PLATFORM_STAND_IN_DROP, --platform-stand-in-drop: the stand-in platform loses the
+  // connection "before" or "after" taking each status change, or on every second one
+  // ("alternate"); empty: never. For trying the forwarding's retries.
+  std::string platform_stand_in_drop;
   std::vector<std::string> trusted_proxies;         // VELMOR_TRUSTED_PROXIES, --trusted-proxies (comma list)
   std::size_t max_connections = 0;                  // VELMOR_MAX_CONNECTIONS, --max-connections (0: from the file limit)
   std::size_t max_connections_per_address = 256;    // VELMOR_MAX_CONNECTIONS_PER_ADDRESS, --max-connections-per-address (0: none)

@@ -8,6 +8,8 @@
 
 #include "packages/iso_time.h"
 #include "packages/package_store.h"
+#include "reports/delivery_sale.h"
+#include "stock/consumption.h"
 
 namespace velmor::packages {
 
@@ -27,8 +29,6 @@ constexpr std::size_t kMaxIdChars = 80;
 constexpr std::size_t kMaxNumberBytes = 40 * 4;
 // Milliseconds a JavaScript date can hold on either side of 1970.
 constexpr double kMaxTime = 8.64e15;
-// Finished orders stay on the board's list for a day.
-constexpr std::int64_t kFinishedWindowMs = 24LL * 60 * 60 * 1000;
 constexpr int kMaxDepth = 32;
 
 const char* const kInvalidOrder = "Geçersiz sipariş.";
@@ -36,6 +36,7 @@ const char* const kInvalidStatus = "Geçersiz sipariş aşaması.";
 const char* const kInvalidPeriod = "Geçersiz tarih aralığı.";
 const char* const kNotFound = "Sipariş bulunamadı.";
 const char* const kRefused = "Sipariş bu aşamaya geçirilemez.";
+const char* const kReasonNeeded = "Onaylanmış platform siparişi iptal sebebi seçilmeden iptal edilemez.";
 
 const std::set<std::string> kReasons = {"out_of_stock", "restaurant_closed", "too_busy", "other"};
 
@@ -77,7 +78,7 @@ Response get_packages(app::Services& s, RequestContext& ctx) {
   auto from = ctx.query.find("from");
   auto to = ctx.query.find("to");
   if (from == ctx.query.end() && to == ctx.query.end()) {
-    return orders_response(list_board(s.db, ctx.restaurant_id(), s.now() - kFinishedWindowMs));
+    return orders_response(list_board(s.db, ctx.restaurant_id(), s.now()));
   }
   std::optional<std::int64_t> begin, end;
   if (from != ctx.query.end()) begin = parse_iso_time(from->second);
@@ -110,8 +111,18 @@ Response post_package(app::Services& s, RequestContext& ctx) {
     if (!known) throw HttpError(Status::bad_request, kInvalidStatus);
     status = *known;
   }
+  // Consumption lines of a manual order, kept with it and recorded when it is delivered,
+  // whichever computer (or automatic step) delivers it.
+  std::optional<std::string> stock_lines;
+  if (auto stock = body.find("stock"); stock != body.end() && !stock->is_null()) {
+    if (!stock->is_object()) throw HttpError(Status::bad_request, kInvalidOrder);
+    auto lines = stock->find("lines");
+    auto consumption = stock::read_consumption(
+        {{"saleId", reports::delivery_sale_id(*id)}, {"ref", *id}, {"lines", lines == stock->end() ? ojson() : *lines}});
+    if (!consumption.lines.empty()) stock_lines = consumption.lines.dump();
+  }
   auto created = create_order(s.db, ctx.restaurant_id(), *id, static_cast<std::int64_t>(date), status,
-                              order.dump(), s.now());
+                              order.dump(), s.now(), stock_lines);
   if (created.created) {
     s.signal_change(ctx.restaurant_id(), "packages");
     s.signal_change(ctx.restaurant_id(), "print");
@@ -133,6 +144,7 @@ Response patch_status(app::Services& s, RequestContext& ctx) {
   switch (change.outcome) {
     case Change::not_found: throw HttpError(Status::not_found, kNotFound);
     case Change::refused: throw HttpError(Status::conflict, kRefused);
+    case Change::reason_needed: throw HttpError(Status::conflict, kReasonNeeded);
     case Change::updated: s.signal_change(ctx.restaurant_id(), "packages"); break;
     case Change::unchanged: break;
   }

@@ -11,6 +11,8 @@
 
 namespace velmor::reports {
 
+std::string delivery_sale_id(const std::string& order_id) { return "package:" + order_id; }
+
 using ojson = nlohmann::ordered_json;
 
 namespace {
@@ -242,7 +244,7 @@ std::optional<ojson> delivery_sale(db::Tx& tx, const std::string& restaurant_id,
   if (order->payment_method && payment_method(*order->payment_method))
     payments.push_back(payment_entry(*order->payment_method, order->total_minor));
 
-  ojson sale = {{"id", "package:" + order->id},
+  ojson sale = {{"id", delivery_sale_id(order->id)},
                 {"kind", "SALE"},
                 {"source", "package"},
                 {"origin", "package"},

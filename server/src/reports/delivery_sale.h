@@ -12,7 +12,10 @@
 
 namespace velmor::reports {
 
-// The sale record of a delivered order (id "package:" + order id), sold at sold_at;
+// A delivered order's sale and its stock consumption are kept under this id.
+std::string delivery_sale_id(const std::string& order_id);
+
+// The sale record of a delivered order (id delivery_sale_id), sold at sold_at;
 // nothing for an order the interface could not read either. Line categories come from
 // the restaurant's catalog by product id.
 std::optional<nlohmann::ordered_json> delivery_sale(db::Tx& tx, const std::string& restaurant_id,

@@ -9,6 +9,7 @@
 #include "catalog/catalog_store.h"
 #include "http/ids.h"
 #include "packages/iso_time.h"
+#include "reports/delivery_sale.h"
 #include "reports/sales_store.h"
 
 namespace velmor::reports {
@@ -334,7 +335,7 @@ private:
 
   ojson package_sale(std::int64_t sold_at) {
     const std::string order_id = uuid();
-    ojson sale = base("package:" + order_id, "SALE", "package", sold_at);
+    ojson sale = base(delivery_sale_id(order_id), "SALE", "package", sold_at);
     sale["ref"] = order_id;
     sale["orderNumber"] = std::to_string(100000 + pick(900000));
     sale["customerName"] = pick_of(kCustomers);
