@@ -20,10 +20,10 @@ bool OriginPolicy::allowed(const Request& req, std::string_view origin) const {
 }
 
 void OriginPolicy::add_cors_headers(const Request& req, Response& res) const {
-  // Kept beside what the handler already varies on (Accept-Encoding of gzip answers);
-  // a preflight comes through here twice.
+  // Kept beside what the handler already varies on (Accept-Encoding of gzip answers).
   std::string vary(res[bhttp::field::vary]);
-  if (vary.find("Origin") == std::string::npos) res.set(bhttp::field::vary, vary.empty() ? "Origin" : vary + ", Origin");
+  if (vary.empty()) res.set(bhttp::field::vary, "Origin");
+  else if (vary.find("Origin") == std::string::npos) res.set(bhttp::field::vary, vary + ", Origin");
   auto origin = req[bhttp::field::origin];
   if (!allowed(req, origin)) return;
   res.set(bhttp::field::access_control_allow_origin, origin);
