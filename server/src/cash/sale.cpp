@@ -7,6 +7,7 @@
 #include "http/text.h"
 #include "packages/iso_time.h"
 #include "reports/sales_store.h"
+#include "tables/ticket_limits.h"
 
 namespace velmor::cash {
 
@@ -21,8 +22,6 @@ constexpr std::size_t kMaxRemoved = 50;
 constexpr std::size_t kMaxTextChars = 200;
 constexpr std::size_t kMaxTableNameChars = 60;
 constexpr std::size_t kMaxIdChars = 120;
-// The most units and guests a ticket holds.
-constexpr std::int64_t kMaxQuantity = 999;
 
 const char* const kInvalidSale = "Geçersiz satış isteği.";
 const char* const kInvalidTenders = "Ödeme tutarları geçersiz.";
@@ -121,7 +120,7 @@ ojson line_of(const ojson& line, std::int64_t& gross) {
   if (!line.is_object()) refuse(kInvalidLine);
   auto qty = line.find("qty");
   auto unit = line.find("unitMinor");
-  if (qty == line.end() || !is_count(*qty, 1, kMaxQuantity) || unit == line.end() || !is_minor(*unit)) {
+  if (qty == line.end() || !is_count(*qty, 1, tables::kMaxLineQuantity) || unit == line.end() || !is_minor(*unit)) {
     refuse(kInvalidLine);
   }
   const std::int64_t line_minor = qty->get<std::int64_t>() * unit->get<std::int64_t>();
@@ -160,7 +159,7 @@ ojson cancellation_of(const ojson& c) {
   if (!c.is_object()) refuse(kInvalidLine);
   auto qty = c.find("qty");
   auto unit = c.find("unitMinor");
-  if (qty == c.end() || !is_count(*qty, 1, kMaxQuantity) || unit == c.end() || !is_minor(*unit)) refuse(kInvalidLine);
+  if (qty == c.end() || !is_count(*qty, 1, tables::kMaxLineQuantity) || unit == c.end() || !is_minor(*unit)) refuse(kInvalidLine);
   auto name = text_at(c, "name", kInvalidLine);
   if (name.empty()) refuse(kInvalidLine);
   ojson out = {{"name", name}, {"qty", *qty}, {"unitMinor", *unit}};
@@ -179,7 +178,7 @@ ojson sale_of(const ojson& body, std::int64_t& gross, std::int64_t& discount) {
   copy_text(s, "salonName", out, kInvalidRecord);
   auto guests = s.find("guests");
   if (guests != s.end() && !guests->is_null()) {
-    if (!is_count(*guests, 1, kMaxQuantity)) refuse(kInvalidRecord);
+    if (!is_count(*guests, 1, tables::kMaxGuests)) refuse(kInvalidRecord);
     out["guests"] = *guests;
   }
   copy_time(s, "openedAt", out, kInvalidRecord);
@@ -215,7 +214,7 @@ ojson guest_check_of(const ojson& given) {
     auto quantity = l.find("quantity");
     auto total = l.find("grossTotalMinor");
     auto name = text_at(l, "name", kInvalidGuestCheckLine);
-    if (name.empty() || quantity == l.end() || !is_count(*quantity, 1, kMaxQuantity) || total == l.end() ||
+    if (name.empty() || quantity == l.end() || !is_count(*quantity, 1, tables::kMaxLineQuantity) || total == l.end() ||
         !is_minor(*total)) {
       refuse(kInvalidGuestCheckLine);
     }

@@ -8,6 +8,7 @@
 #include "http/text.h"
 #include "packages/iso_time.h"
 #include "reports/sales_store.h"
+#include "tables/ticket_limits.h"
 
 namespace velmor::reports {
 
@@ -19,7 +20,6 @@ namespace {
 
 // The interface's limits on what it reads from one order.
 constexpr std::size_t kMaxProducts = 200;
-constexpr int kMaxQuantity = 999;
 
 const ojson kNone;
 
@@ -51,7 +51,7 @@ std::int64_t minor(double lira) { return static_cast<std::int64_t>(std::floor((l
 int quantity(const ojson& v) {
   if (!finite(v)) return 0;
   double q = std::floor(v.get<double>());
-  return q >= 1 && q <= kMaxQuantity ? static_cast<int>(q) : 0;
+  return q >= 1 && q <= tables::kMaxLineQuantity ? static_cast<int>(q) : 0;
 }
 
 // The first of the keys holding a finite number that accept() takes.

@@ -11,6 +11,7 @@
 #include "packages/iso_time.h"
 #include "reports/delivery_sale.h"
 #include "reports/sales_store.h"
+#include "tables/ticket_limits.h"
 
 namespace velmor::reports {
 
@@ -69,7 +70,7 @@ bool is_class(const ojson& v) {
   return v == "cash" || v == "card" || v == "online" || v == "meal" || v == "qr" || v == "cari";
 }
 bool is_record_id(const ojson& v) { return v.is_string() && http::is_id(v.get<std::string>(), kMaxText); }
-bool is_guests(const ojson& v) { return v.is_number_integer() && v.get<std::int64_t>() >= 0 && v.get<std::int64_t>() <= 999; }
+bool is_guests(const ojson& v) { return v.is_number_integer() && v.get<std::int64_t>() >= 0 && v.get<std::int64_t>() <= tables::kMaxGuests; }
 bool is_method(const ojson& v) { return v.is_number_integer() && payment_method(v.get<int>()) != nullptr; }
 
 void check_record(const ojson& r) {

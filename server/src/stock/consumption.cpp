@@ -2,6 +2,7 @@
 
 #include "http/ids.h"
 #include "http/message.h"
+#include "tables/ticket_limits.h"
 
 namespace velmor::stock {
 
@@ -16,8 +17,6 @@ constexpr std::size_t kMaxLines = 500;
 constexpr std::size_t kMaxListItems = 100;
 constexpr std::size_t kMaxDecimalChars = 16;
 constexpr std::size_t kMaxUnitChars = 20;
-// The most units a ticket line holds.
-constexpr std::int64_t kMaxQuantity = 999;
 
 const char* const kInvalidConsumption = "Geçersiz stok tüketimi.";
 const char* const kInvalidSaleId = "Stok tüketiminin satış numarası geçersiz.";
@@ -80,7 +79,7 @@ ojson line_of(const ojson& line) {
   if (!line.is_object()) refuse(kInvalidLine);
   auto qty = line.find("qty");
   if (qty == line.end() || !qty->is_number_integer() || qty->get<std::int64_t>() < 1 ||
-      qty->get<std::int64_t>() > kMaxQuantity) {
+      qty->get<std::int64_t>() > tables::kMaxLineQuantity) {
     refuse(kInvalidLine);
   }
   auto mode = line.find("mode");

@@ -8,6 +8,7 @@
 
 #include "packages/iso_time.h"
 #include "tables/table_store.h"
+#include "tables/ticket_limits.h"
 
 namespace velmor::tables {
 
@@ -32,8 +33,6 @@ constexpr std::size_t kMaxCancelled = 200;
 constexpr std::size_t kMaxId = 100;
 constexpr std::size_t kMaxName = 200;
 // Units on one line, and guests at one table: anything above is damaged input.
-constexpr std::uint64_t kMaxQuantity = 999;
-constexpr std::uint64_t kMaxGuests = 999;
 // Tickets and layouts nest four levels; anything far deeper is not one of them.
 constexpr int kMaxDepth = 16;
 
@@ -69,7 +68,7 @@ bool is_whole(const ojson& value, std::uint64_t min, std::uint64_t max) {
   if (value.is_number_unsigned()) return value.get<std::uint64_t>() >= min && value.get<std::uint64_t>() <= max;
   return false;
 }
-bool is_quantity(const ojson& value) { return is_whole(value, 1, kMaxQuantity); }
+bool is_quantity(const ojson& value) { return is_whole(value, 1, kMaxLineQuantity); }
 bool is_guests(const ojson& value) { return is_whole(value, 1, kMaxGuests); }
 
 // A non-negative revision that fits the database column.
