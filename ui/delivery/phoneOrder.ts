@@ -2,6 +2,7 @@
 // phone and name matching, the cart with its stock checks, and the next manual number.
 
 import type { Product } from "../catalog/records";
+import type { OrderedItem } from "../tables/ticket";
 import { requiresSide, unitPriceFor } from "../catalog/rules";
 import type { PackageOrder } from "./packageOrder";
 import type { PackageRow } from "./orderSheet";
@@ -128,18 +129,7 @@ export function nextOrderNumber(orders: readonly PackageOrder[]): string {
   return String(highest + 1);
 }
 
-export interface CartLine {
-  id: string;
-  productId: string;
-  name: string;
-  portionId: string | null;
-  portionName: string;
-  unitPrice: number;
-  qty: number;
-  removed: string[];
-  sideProductId: string | null;
-  sideName: string;
-}
+export type CartLine = OrderedItem;
 
 export interface ChosenOptions {
   portionId: string | null;

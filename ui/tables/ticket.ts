@@ -1,6 +1,7 @@
 // A table's open ticket (adisyon): its lines, the visit's facts and the units taken off.
 
-export interface TicketLine {
+/** One ordered product as every order form holds it: a ticket line, a quick sale's or a phone order's cart line. */
+export interface OrderedItem {
   id: string;
   productId: string;
   name: string;
@@ -11,6 +12,9 @@ export interface TicketLine {
   removed: string[];
   sideProductId: string | null;
   sideName: string;
+}
+
+export interface TicketLine extends OrderedItem {
   addedBy?: string;
   addedAt?: string;
   note?: string;

@@ -5,21 +5,11 @@ import { findProduct, requiresSide } from "../../catalog/rules";
 import { amountToMinor, liraToMinor } from "../../core/money";
 import { SHORT_TEXT, SIDE_MISSING_TEXT, TOO_MANY_TEXT } from "../orderEntry/orderActions";
 import { lineFor, type Choice } from "../orderEntry/orderLines";
-import { MAX_LINE_QTY, roundMoney, subtotal } from "../ticket";
+import { MAX_LINE_QTY, roundMoney, subtotal, type OrderedItem } from "../ticket";
 
-export interface CartLine {
-  id: string;
-  productId: string;
-  name: string;
+export interface CartLine extends OrderedItem {
   /** The product's category name (the picture stand-in's symbol). */
   category: string;
-  portionId: string | null;
-  portionName: string;
-  unitPrice: number;
-  qty: number;
-  removed: string[];
-  sideProductId: string | null;
-  sideName: string;
 }
 
 /** A cart with the discount given to it; a held sale keeps both. */
