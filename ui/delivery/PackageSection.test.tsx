@@ -83,3 +83,40 @@ describe("an incoming call", () => {
     expect(screen.getByText("1 ürün")).toBeTruthy();
   });
 });
+
+describe("leaving and closing while an order is entered", () => {
+  const catalog = () =>
+    saveCatalog(
+      "r1",
+      normalizeCategories([
+        {
+          id: "c",
+          name: "Ana Yemek",
+          products: [
+            { id: "ayran", name: "Ayran", price: 25 },
+            { id: "pide", name: "Pide", price: 100, portions: [{ id: "tam", name: "Tam", price: 100 }, { id: "yarim", name: "Yarım", price: 60 }] },
+          ],
+        },
+      ]),
+    );
+
+  async function orderScreen(onBack = vi.fn()) {
+    catalog();
+    routeFetch({ [`GET ${PATH}`]: { status: 200, body: { orders: [earlier] } } });
+    render(<PackageSection {...({ restaurant: sampleRestaurant(), onBack } as unknown as SectionProps)} />);
+    await screen.findByText("1 sipariş gösteriliyor");
+    fireEvent.click(screen.getByRole("button", { name: "Yeni Sipariş" }));
+    fireEvent.change(screen.getByPlaceholderText("05XX XXX XX XX"), { target: { value: "0532 111 22 33" } });
+    fireEvent.click(screen.getByRole("button", { name: "Kaydet ve Devam Et" }));
+    fireEvent.click(await screen.findByRole("button", { name: /Ayran/ }));
+    return onBack;
+  }
+
+  it("'Ana Menü' drops the order being entered and leaves the board on its list", async () => {
+    const onBack = await orderScreen();
+    fireEvent.click(screen.getByRole("button", { name: "Ana Menü" }));
+    expect(onBack).toHaveBeenCalledTimes(1);
+    expect(screen.queryByRole("button", { name: "Siparişi Oluştur" })).toBeNull();
+    expect(screen.getByRole("button", { name: "Yeni Sipariş" })).toBeTruthy();
+  });
+});

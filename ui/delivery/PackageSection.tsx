@@ -49,16 +49,29 @@ export function PackageSection({ restaurant, onBack, incomingCall = null }: Sect
   const [done, setDone] = useState(false);
   const kept = useRef<KeptId | null>(null);
 
-  useEffect(() => {
+  const resetOrder = () => {
     setMode("list");
-    setLoaded(false);
     setDialog(null);
     setCustomer(null);
     setCart([]);
     setOrderNote("");
+    setNotice("");
     setPayment(defaultPaymentMethod(restaurantId));
     kept.current = null;
+  };
+
+  useEffect(() => {
+    setLoaded(false);
+    resetOrder();
   }, [restaurantId]);
+
+  // Leaving for the main menu drops the order being entered, as a fresh mount would.
+  const leave = onBack
+    ? () => {
+        resetOrder();
+        onBack();
+      }
+    : undefined;
 
   useEffect(() => {
     if (!done) return;
@@ -134,7 +147,7 @@ export function PackageSection({ restaurant, onBack, incomingCall = null }: Sect
         <PackageBoard
           restaurantId={restaurantId}
           restaurantName={restaurant.name}
-          onBack={onBack}
+          onBack={leave}
           onOrders={setOrders}
           onLoaded={() => setLoaded(true)}
           onLoader={(loader, put, current) => (board.current = { loader, put, orders: current })}
@@ -161,7 +174,7 @@ export function PackageSection({ restaurant, onBack, incomingCall = null }: Sect
           onNotice={setNotice}
           onEditCustomer={editCustomer}
           onBackToList={() => setMode("list")}
-          onBack={onBack}
+          onBack={leave}
           onCreate={(draft) => void create(draft)}
         />
       ) : null}
