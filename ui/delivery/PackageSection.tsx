@@ -39,7 +39,10 @@ export function PackageSection({ restaurant, onBack, incomingCall = null }: Sect
   const [loaded, setLoaded] = useState(false);
   const handledCalls = useRef(new Set<string>());
   const [mode, setMode] = useState<"list" | "order">("list");
-  const [dialog, setDialog] = useState<CustomerState | null>(null);
+  const [dialog, setDialog] = useState<{ initial: CustomerState; opening: number } | null>(null);
+  const openings = useRef(0);
+  // Each opening starts a fresh dialog (keyboard closed, aimed at the phone), even over an open one.
+  const openDialog = (initial: CustomerState) => setDialog({ initial, opening: ++openings.current });
   const [customer, setCustomer] = useState<CustomerForm | null>(null);
   const [cart, setCart] = useState<CartLine[]>([]);
   const [orderNote, setOrderNote] = useState("");
@@ -87,7 +90,7 @@ export function PackageSection({ restaurant, onBack, incomingCall = null }: Sect
     setOrderNote("");
     setNotice("");
     setPayment(defaultPaymentMethod(restaurantId));
-    setDialog(initial);
+    openDialog(initial);
   };
 
   // A call opens a new order for the caller, unless an order is being entered.
@@ -111,7 +114,7 @@ export function PackageSection({ restaurant, onBack, incomingCall = null }: Sect
     const own = customer.address && customer.address !== NO_ADDRESS;
     if (own && !addresses.some((a) => a.address === customer.address)) addresses.unshift({ address: customer.address });
     const index = addresses.findIndex((a) => a.address === customer.address);
-    setDialog({ form: customer, matched: entry, addresses, selected: index >= 0 ? index : null, addressEntry: index < 0 });
+    openDialog({ form: customer, matched: entry, addresses, selected: index >= 0 ? index : null, addressEntry: index < 0 });
   };
 
   const create = async (draft: OrderDraft) => {
@@ -180,8 +183,9 @@ export function PackageSection({ restaurant, onBack, incomingCall = null }: Sect
       ) : null}
       {dialog ? (
         <CustomerDialog
+          key={dialog.opening}
           directory={directory}
-          initial={dialog}
+          initial={dialog.initial}
           onCancel={() => setDialog(null)}
           onConfirm={(confirmed) => {
             setCustomer(confirmed);
