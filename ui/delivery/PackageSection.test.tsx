@@ -83,3 +83,76 @@ describe("an incoming call", () => {
     expect(screen.getByText("1 ürün")).toBeTruthy();
   });
 });
+
+describe("leaving and closing while an order is entered", () => {
+  const catalog = () =>
+    saveCatalog(
+      "r1",
+      normalizeCategories([
+        {
+          id: "c",
+          name: "Ana Yemek",
+          products: [
+            { id: "ayran", name: "Ayran", price: 25 },
+            { id: "pide", name: "Pide", price: 100, portions: [{ id: "tam", name: "Tam", price: 100 }, { id: "yarim", name: "Yarım", price: 60 }] },
+          ],
+        },
+      ]),
+    );
+  const customerDialog = () => screen.queryByRole("dialog", { name: "Müşteri ve Adres Bilgileri" });
+  const escape = () => fireEvent.keyDown(window, { key: "Escape" });
+
+  async function orderScreen(onBack = vi.fn()) {
+    catalog();
+    routeFetch({ [`GET ${PATH}`]: { status: 200, body: { orders: [earlier] } } });
+    render(<PackageSection {...({ restaurant: sampleRestaurant(), onBack } as unknown as SectionProps)} />);
+    await screen.findByText("1 sipariş gösteriliyor");
+    fireEvent.click(screen.getByRole("button", { name: "Yeni Sipariş" }));
+    fireEvent.change(screen.getByPlaceholderText("05XX XXX XX XX"), { target: { value: "0532 111 22 33" } });
+    fireEvent.click(screen.getByRole("button", { name: "Kaydet ve Devam Et" }));
+    fireEvent.click(await screen.findByRole("button", { name: /Ayran/ }));
+    return onBack;
+  }
+
+  it("'Ana Menü' drops the order being entered and leaves the board on its list", async () => {
+    const onBack = await orderScreen();
+    fireEvent.click(screen.getByRole("button", { name: "Ana Menü" }));
+    expect(onBack).toHaveBeenCalledTimes(1);
+    expect(screen.queryByRole("button", { name: "Siparişi Oluştur" })).toBeNull();
+    expect(screen.getByRole("button", { name: "Yeni Sipariş" })).toBeTruthy();
+  });
+
+  it("Escape closes the product options first, then the keyboard, then the customer dialog, and keeps the cart", async () => {
+    await orderScreen();
+    fireEvent.click(screen.getByRole("button", { name: /Pide/ }));
+    expect(screen.getByRole("dialog", { name: "Ürün seçenekleri" })).toBeTruthy();
+    escape();
+    expect(screen.queryByRole("dialog", { name: "Ürün seçenekleri" })).toBeNull();
+
+    fireEvent.click(screen.getByRole("button", { name: "Müşteri Düzenle" }));
+    fireEvent.click(screen.getByRole("button", { name: "Ekran klavyesini aç" }));
+    escape();
+    expect(screen.queryByRole("group", { name: "Ekran klavyesi" })).toBeNull();
+    expect(customerDialog()).not.toBeNull();
+    escape();
+    expect(customerDialog()).toBeNull();
+    expect(screen.getByRole("button", { name: "Siparişi Oluştur" })).toBeTruthy();
+    expect(screen.getByText("1 ürün")).toBeTruthy();
+  });
+
+  it("a call arriving over an open dialog starts afresh: the caller's number, the keyboard closed", async () => {
+    catalog();
+    routeFetch({ [`GET ${PATH}`]: { status: 200, body: { orders: [earlier] } } });
+    const props = { restaurant: sampleRestaurant(), onBack: () => {} } as unknown as SectionProps;
+    const { rerender } = render(<PackageSection {...props} />);
+    await screen.findByText("1 sipariş gösteriliyor");
+    fireEvent.click(screen.getByRole("button", { name: "Yeni Sipariş" }));
+    fireEvent.change(screen.getByPlaceholderText("Müşteri adı soyadı"), { target: { value: "Başka Biri" } });
+    fireEvent.click(screen.getByRole("button", { name: "Ekran klavyesini aç" }));
+
+    rerender(<PackageSection {...props} incomingCall={{ phone: "05321112233", key: "call-3" }} />);
+    const dialog = within(await screen.findByRole("dialog", { name: "Müşteri ve Adres Bilgileri" }));
+    expect((dialog.getByPlaceholderText("Müşteri adı soyadı") as HTMLInputElement).value).toBe("Ayşe Yılmaz");
+    expect(screen.queryByRole("group", { name: "Ekran klavyesi" })).toBeNull();
+  });
+});

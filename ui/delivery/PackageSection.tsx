@@ -39,7 +39,10 @@ export function PackageSection({ restaurant, onBack, incomingCall = null }: Sect
   const [loaded, setLoaded] = useState(false);
   const handledCalls = useRef(new Set<string>());
   const [mode, setMode] = useState<"list" | "order">("list");
-  const [dialog, setDialog] = useState<CustomerState | null>(null);
+  const [dialog, setDialog] = useState<{ initial: CustomerState; opening: number } | null>(null);
+  const openings = useRef(0);
+  // Each opening starts a fresh dialog (keyboard closed, aimed at the phone), even over an open one.
+  const openDialog = (initial: CustomerState) => setDialog({ initial, opening: ++openings.current });
   const [customer, setCustomer] = useState<CustomerForm | null>(null);
   const [cart, setCart] = useState<CartLine[]>([]);
   const [orderNote, setOrderNote] = useState("");
@@ -49,16 +52,29 @@ export function PackageSection({ restaurant, onBack, incomingCall = null }: Sect
   const [done, setDone] = useState(false);
   const kept = useRef<KeptId | null>(null);
 
-  useEffect(() => {
+  const resetOrder = () => {
     setMode("list");
-    setLoaded(false);
     setDialog(null);
     setCustomer(null);
     setCart([]);
     setOrderNote("");
+    setNotice("");
     setPayment(defaultPaymentMethod(restaurantId));
     kept.current = null;
+  };
+
+  useEffect(() => {
+    setLoaded(false);
+    resetOrder();
   }, [restaurantId]);
+
+  // Leaving for the main menu drops the order being entered, as a fresh mount would.
+  const leave = onBack
+    ? () => {
+        resetOrder();
+        onBack();
+      }
+    : undefined;
 
   useEffect(() => {
     if (!done) return;
@@ -74,7 +90,7 @@ export function PackageSection({ restaurant, onBack, incomingCall = null }: Sect
     setOrderNote("");
     setNotice("");
     setPayment(defaultPaymentMethod(restaurantId));
-    setDialog(initial);
+    openDialog(initial);
   };
 
   // A call opens a new order for the caller, unless an order is being entered.
@@ -98,7 +114,7 @@ export function PackageSection({ restaurant, onBack, incomingCall = null }: Sect
     const own = customer.address && customer.address !== NO_ADDRESS;
     if (own && !addresses.some((a) => a.address === customer.address)) addresses.unshift({ address: customer.address });
     const index = addresses.findIndex((a) => a.address === customer.address);
-    setDialog({ form: customer, matched: entry, addresses, selected: index >= 0 ? index : null, addressEntry: index < 0 });
+    openDialog({ form: customer, matched: entry, addresses, selected: index >= 0 ? index : null, addressEntry: index < 0 });
   };
 
   const create = async (draft: OrderDraft) => {
@@ -134,7 +150,7 @@ export function PackageSection({ restaurant, onBack, incomingCall = null }: Sect
         <PackageBoard
           restaurantId={restaurantId}
           restaurantName={restaurant.name}
-          onBack={onBack}
+          onBack={leave}
           onOrders={setOrders}
           onLoaded={() => setLoaded(true)}
           onLoader={(loader, put, current) => (board.current = { loader, put, orders: current })}
@@ -161,14 +177,15 @@ export function PackageSection({ restaurant, onBack, incomingCall = null }: Sect
           onNotice={setNotice}
           onEditCustomer={editCustomer}
           onBackToList={() => setMode("list")}
-          onBack={onBack}
+          onBack={leave}
           onCreate={(draft) => void create(draft)}
         />
       ) : null}
       {dialog ? (
         <CustomerDialog
+          key={dialog.opening}
           directory={directory}
-          initial={dialog}
+          initial={dialog.initial}
           onCancel={() => setDialog(null)}
           onConfirm={(confirmed) => {
             setCustomer(confirmed);
