@@ -245,11 +245,14 @@ TEST_P(DeliverySales, ADeliveredOrderOfEitherDialectMakesItsSaleOnce) {
     EXPECT_EQ(list[i++], expected);
     sold_at += 1000;
   }
-  // A cancelled order sells nothing.
+  // A cancelled order sells nothing (a platform order on its way is cancelled with its reason).
   json cancelled = cases().front().payload;
   cancelled["id"] = "ord-cancelled";
   store_on_the_way(restaurant, "ord-cancelled", cancelled);
-  EXPECT_EQ(owner.send(bhttp::verb::patch, "/auth/business/packages/ord-cancelled/status", json{{"statusId", 5}}.dump()).status, 200);
+  EXPECT_EQ(owner.send(bhttp::verb::patch, "/auth/business/packages/ord-cancelled/status",
+                       json{{"statusId", 5}, {"rejectionReason", "too_busy"}}.dump())
+                .status,
+            200);
   EXPECT_EQ(sales_of("ord-cancelled"), 0);
 }
 
