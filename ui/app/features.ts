@@ -14,7 +14,6 @@ import { PackageSection } from "../delivery/PackageSection";
 import { printAgentShellTask } from "../printing/printAgent";
 import { PrinterSettingsPage } from "../printing/PrinterSettingsPage";
 import { reportCacheTask } from "../reports/reportCache";
-import { ReportsSection } from "../reports/ReportsSection";
 import { SettingsMenu } from "../settings/SettingsMenu";
 import { settingsViews } from "../settings/settingsSections";
 import { UsersPage } from "../settings/users/UsersPage";
@@ -26,6 +25,7 @@ import { PaymentMethodsPage } from "../tables/PaymentMethodsPage";
 import { QuickSaleSection } from "../tables/quickSale/QuickSaleSection";
 import { TableMapScreen } from "../tables/tableMap/TableMapScreen";
 import { tableSyncTask, useTablePendingCount } from "../tables/useTableSync";
+import { lazySection } from "./lazySection";
 
 let installed = false;
 
@@ -41,7 +41,7 @@ export function installFeatures(): void {
     cash: CashDeskScreen,
     tables: TableAccountsScreen,
     quick: QuickSaleSection,
-    reports: ReportsSection,
+    reports: lazySection(() => import("../reports/ReportsSection").then((m) => m.ReportsSection)),
     package: PackageSection,
   });
   Object.assign(PIN_SECTIONS, {
