@@ -124,7 +124,7 @@ test("the owner's reports add up to the hand-worked figures, export them and kee
   const page = await ownerInReports(context);
   try {
     // Today: 89,99 + 60,00 − 25,00 (refund) + 120,00 (delivered order); three sales, the refund is none.
-    await page.getByRole("heading", { name: "Genel Rapor" }).waitFor();
+    await page.getByRole("heading", { name: "Genel Rapor", exact: true }).waitFor();
     await card(page, "Toplam Satış").getByText("₺244,99").waitFor();
     assert.equal(await card(page, "Toplam İşlem").textContent(), "3");
     assert.equal(await card(page, "Toplam Ürün").textContent(), "9");
