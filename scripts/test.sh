@@ -19,8 +19,10 @@ stage() {
 summarise() {
   local name=$1
   echo "--- $name: what failed"
-  grep -E ': Failure$|^\s*(Expected|Actual|Value of|Which is)|^\[  FAILED  \]|\(Failed\)|\(Timeout\)|^not ok |^\s+(error|expected|actual):|FAIL |AssertionError' \
-    "$logs/$name.log" | grep -v '^\[  FAILED  \] *[0-9]* test' | tail -n 40
+  # Colours off, and a few lines after each failure so that its message comes along.
+  sed 's/\x1b\[[0-9;]*m//g' "$logs/$name.log" |
+    grep -E -A 6 ': Failure$|^\[  FAILED  \]|\(Failed\)|\(Timeout\)|^not ok |FAIL |AssertionError' |
+    grep -v '^\[  FAILED  \] *[0-9]* test' | tail -n 60
 }
 
 stage native scripts/with-postgres.sh ctest --test-dir build --output-on-failure -j 2 --timeout 600
