@@ -29,9 +29,11 @@ function cancel(id: string, at: string): CancelRecord {
   return { id, name: "Çay", qty: 1, unitPrice: 5, by: "Ali", at };
 }
 
-// Quantity per line id, in result order: the part of a ticket these cases are about.
+// Quantity per line id, in result order: the part of a ticket these cases are about. A line
+// that went on under a new id is named after its old one with a "+".
 function shape(result: Ticket | null): Record<string, number> | null {
-  return result && Object.fromEntries(result.lines.map((l) => [l.id, l.qty]));
+  const name = (l: TicketLine) => (l.productId === `p-${l.id}` ? l.id : `${l.productId.slice(2)}+`);
+  return result && Object.fromEntries(result.lines.map((l) => [name(l), l.qty]));
 }
 
 describe("mergeTickets: lines", () => {
@@ -52,10 +54,10 @@ describe("mergeTickets: lines", () => {
       want: { a: 3, b: 1 },
     },
     {
-      name: "raised here, deleted there: the units raised here stay",
+      name: "raised here, deleted there: the units raised here stay, on a line of their own",
       local: ticket([line("a", 5), line("b", 1)]),
       remote: ticket([line("b", 1)]),
-      want: { b: 1, a: 3 },
+      want: { b: 1, "a+": 3 },
     },
     {
       name: "deleted here, lowered there: line goes",
@@ -92,6 +94,15 @@ describe("mergeTickets: lines", () => {
     expect(shape(mergeTickets(base, local, remote, NOW))).toEqual(want);
   });
 
+  it("a line deleted there and raised on two devices here keeps both devices' units", () => {
+    const deleted = ticket([line("b", 1)]);
+    const first = mergeTickets(base, ticket([line("a", 4), line("b", 1)]), deleted, NOW);
+    const second = mergeTickets(base, ticket([line("a", 5), line("b", 1)]), deleted, NOW);
+    // The first device's merge reached the server; the second meets it there.
+    const units = mergeTickets(deleted, second, first, NOW)!.lines.filter((l) => l.productId === "p-a").reduce((sum, l) => sum + l.qty, 0);
+    expect(units).toBe(2 + 3);
+  });
+
   it("quantity raised here, note changed there: local's line wins", () => {
     const merged = mergeTickets(
       base,
@@ -118,7 +129,7 @@ describe("mergeTickets: ordered units are never lost", () => {
       name: "closed there, a line raised here: the added units stay as a new ticket",
       local: ticket([line("a", 5), line("b", 1), line("n", 1)]),
       remote: null,
-      want: { a: 3, n: 1 },
+      want: { "a+": 3, n: 1 },
       openedAt: NOW,
     },
     {
@@ -210,7 +221,7 @@ describe("mergeTickets: ordered units are never lost", () => {
 
   it("a new ticket after a close carries none of the old visit's facts", () => {
     const merged = mergeTickets(base, ticket([line("a", 3), line("b", 1)], { guests: 6 }), null, NOW);
-    expect(merged).toEqual({ openedAt: NOW, lines: [line("a", 1)] });
+    expect(merged).toEqual({ openedAt: NOW, lines: [{ ...line("a", 1), id: expect.any(String) }] });
   });
 
   it("a note cut on a blank reads back the same, so the table does not stay changed", () => {

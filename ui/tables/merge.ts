@@ -1,6 +1,7 @@
 // Three-way merge of a table's ticket against the last version both sides agreed on.
 // Lines are matched by id; a unit ordered on either device is never dropped silently.
 
+import { newId } from "../core/device";
 import { makeTicket, sameLine, sameTicket, type CancelRecord, type Ticket, type TicketLine } from "./ticket";
 
 const MAX_CANCELLED = 200;
@@ -11,16 +12,26 @@ function sameSlot(a: TicketLine | undefined, b: TicketLine | undefined): boolean
 }
 
 /**
- * What one side ordered since base: its new lines, and for a line base already had,
- * the units by which it was raised (the same line id, only the added quantity).
+ * Units raised here on a line the other side no longer has go on under an id of their
+ * own: two devices bringing back the same line would otherwise read as one line, and
+ * one device's units would be lost.
  */
-function orderedSince(base: Ticket | null, side: Ticket): TicketLine[] {
+function revived(line: TicketLine, qty: number): TicketLine {
+  return { ...line, id: newId(), qty };
+}
+
+/**
+ * What one side ordered since base: its new lines, and for a line base already had,
+ * the units by which it was raised (only the added quantity; under a new id when the
+ * side is this device's, whose line the other side closed).
+ */
+function orderedSince(base: Ticket | null, side: Ticket, here: boolean): TicketLine[] {
   const before = new Map((base?.lines ?? []).map((line) => [line.id, line]));
   const out: TicketLine[] = [];
   for (const line of side.lines) {
     const old = before.get(line.id);
     if (!old) out.push(line);
-    else if (line.qty > old.qty) out.push({ ...line, qty: line.qty - old.qty });
+    else if (line.qty > old.qty) out.push(here ? revived(line, line.qty - old.qty) : { ...line, qty: line.qty - old.qty });
   }
   return out;
 }
@@ -37,10 +48,8 @@ function mergeLine(base: TicketLine | undefined, local: TicketLine | undefined, 
   if (!base) return local;
   // Deleted (or split away) on one side, changed on the other: the units the other
   // side ordered since stay; a line only lowered or edited there goes.
-  if (!local || !remote) {
-    const kept = (local ?? remote)!;
-    return kept.qty > base.qty ? { ...kept, qty: kept.qty - base.qty } : undefined;
-  }
+  if (!remote) return local!.qty > base.qty ? revived(local!, local!.qty - base.qty) : undefined;
+  if (!local) return remote.qty > base.qty ? { ...remote, qty: remote.qty - base.qty } : undefined;
   // The same change on both sides is one change, unless it raised the quantity: then
   // each device ordered the units.
   if (sameLine(local, remote) && local.qty <= base.qty) return local;
@@ -71,9 +80,9 @@ export function mergeTickets(
   // both (with the same cancellation) are taken off once.
   if (sameTicket(local, remote) && !quantityRaised(base, local)) return local;
   // Closed elsewhere: what was ordered here since base becomes a new ticket.
-  if (!remote) return makeTicket(orderedSince(base, local!), now);
+  if (!remote) return makeTicket(orderedSince(base, local!, true), now);
   // Closed here: what was ordered elsewhere since base stays on the table.
-  if (!local) return makeTicket(orderedSince(base, remote), remote.openedAt ?? now);
+  if (!local) return makeTicket(orderedSince(base, remote, false), remote.openedAt ?? now);
 
   const baseLines = new Map((base?.lines ?? []).map((line) => [line.id, line]));
   const localLines = new Map(local.lines.map((line) => [line.id, line]));
