@@ -99,8 +99,8 @@ export async function startServer({ databaseUrl, port, env = {} }) {
   return { origin, port: listenPort, child, cli, stop: () => stopped(child) };
 }
 
-/** Debian's Chromium, headless, with a fresh profile per launch. */
-export function launchChromium() {
+/** Debian's Chromium, headless, with a fresh profile per launch; `extraArgs` add switches. */
+export function launchChromium(extraArgs = []) {
   return chromium.launch({
     executablePath: "/usr/bin/chromium",
     args: [
@@ -112,6 +112,7 @@ export function launchChromium() {
       "--disable-background-networking",
       "--disable-component-update",
       "--disable-sync",
+      ...extraArgs,
     ],
   });
 }
