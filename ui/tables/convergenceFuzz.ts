@@ -16,7 +16,7 @@ import { moveIn, removeLineIn, setLineQtyIn, splitIn, type OpsClock } from "./ti
 
 export const EDITS = 200;
 /** Seeds that once failed; every run includes them. */
-export const PINNED_SEEDS: number[] = [6, 33, 88, 412, 510, 957, 1735];
+export const PINNED_SEEDS: number[] = [6, 33, 88, 412, 510, 957, 1735, 2077];
 const TABLES = ["t1", "t2", "t3", "t4", "t5"];
 
 export interface FuzzDevice {

@@ -94,6 +94,14 @@ describe("mergeTickets: lines", () => {
     expect(shape(mergeTickets(base, local, remote, NOW))).toEqual(want);
   });
 
+  it("a ticket moved to this table on both devices: what each raised since counts", () => {
+    const elsewhere = (id: string) => (id === "a" ? line("a", 3) : undefined);
+    const merged = mergeTickets(null, ticket([line("a", 5)]), ticket([line("a", 4)]), NOW, elsewhere);
+    expect(shape(merged)).toEqual({ a: 3 + 2 + 1 });
+    // A line only one side has is that side's, whatever its table was.
+    expect(shape(mergeTickets(null, ticket([line("a", 5)]), ticket([line("b", 1)]), NOW, elsewhere))).toEqual({ b: 1, a: 5 });
+  });
+
   it("a line deleted there and raised on two devices here keeps both devices' units", () => {
     const deleted = ticket([line("b", 1)]);
     const first = mergeTickets(base, ticket([line("a", 4), line("b", 1)]), deleted, NOW);

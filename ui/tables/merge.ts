@@ -67,11 +67,17 @@ function mergeCancelled(local: Ticket, remote: Ticket): CancelRecord[] {
   return all.slice(-MAX_CANCELLED);
 }
 
+/**
+ * `elsewhere` holds the lines of the other tables as both sides last agreed on them: a
+ * line that both sides brought to this table (the same ticket moved on two devices) is
+ * merged against its version there, so that what each side ordered on it since counts.
+ */
 export function mergeTickets(
   base: Ticket | null,
   local: Ticket | null,
   remote: Ticket | null,
   now: string,
+  elsewhere: (lineId: string) => TicketLine | undefined = () => undefined,
 ): Ticket | null {
   if (sameTicket(local, base)) return remote;
   if (sameTicket(remote, base)) return local;
@@ -90,7 +96,9 @@ export function mergeTickets(
   const ids = [...remote.lines.map((line) => line.id), ...local.lines.map((line) => line.id).filter((id) => !remoteLines.has(id))];
   const lines: TicketLine[] = [];
   for (const id of ids) {
-    const line = mergeLine(baseLines.get(id), localLines.get(id), remoteLines.get(id));
+    const [here, there] = [localLines.get(id), remoteLines.get(id)];
+    const agreed = baseLines.get(id) ?? (here && there ? elsewhere(id) : undefined);
+    const line = mergeLine(agreed, here, there);
     if (line) lines.push(line);
   }
 

@@ -123,7 +123,8 @@ describe("push and pull", () => {
     b.store.setTickets({ t1: ticket(line("a", 2), line("late")) });
     await b.store.sync();
     await a.store.sync();
-    expect(a.store.getTickets()).toEqual({ t1: { openedAt: "2026-12-15T13:00:00.000Z", lines: [line("a", 1), line("late")] } });
+    // The unit raised on "a" goes on under a line of its own.
+    expect(a.store.getTickets()).toEqual({ t1: { openedAt: "2026-12-15T13:00:00.000Z", lines: [{ ...line("a", 1), id: expect.any(String) }, line("late")] } });
   });
 
   it("a change made while the push is out stays dirty for the next pass", async () => {
@@ -205,10 +206,10 @@ describe("push and pull", () => {
     b.env.clock = "2026-12-15T13:00:00.000Z";
     b.store.setTickets({ t1: ticket(line("a", 3)) });
     await b.store.sync();
-    expect(server.rows.get("t1")?.ticket).toEqual({ openedAt: "2026-12-15T13:00:00.000Z", lines: [line("a", 1)] });
+    expect(server.rows.get("t1")?.ticket).toEqual({ openedAt: "2026-12-15T13:00:00.000Z", lines: [{ ...line("a", 1), id: expect.any(String) }] });
     a.env.offline = a.env.loseAnswers = false;
     await a.store.sync();
-    expect(server.rows.get("t1")?.ticket).toEqual({ openedAt: "2026-12-15T13:00:00.000Z", lines: [line("a", 1)] });
+    expect(server.rows.get("t1")?.ticket).toEqual({ openedAt: "2026-12-15T13:00:00.000Z", lines: [{ ...line("a", 1), id: expect.any(String) }] });
     expect(a.store.getTickets()).toEqual(b.store.getTickets());
   });
 

@@ -7,7 +7,7 @@ import { newId } from "../core/device";
 import { isRecord, readText, restaurantKey, RESTAURANT_KEYS, writeJson } from "../core/storage";
 import { normaliseZones, type Zone } from "./layout";
 import { mergeTickets } from "./merge";
-import { normaliseTicket, normaliseTicketMap, sameTicket, type Ticket, type TicketMap } from "./ticket";
+import { normaliseTicket, normaliseTicketMap, sameTicket, type Ticket, type TicketLine, type TicketMap } from "./ticket";
 
 export interface TableEntry {
   /** Server revision of the table's ticket; 0 = never synchronised. */
@@ -89,6 +89,9 @@ interface Change {
   /** Names this write, so that a device whose answer was lost can find it on the server. */
   writeId: string;
 }
+
+/** Line id → the line and its table, as last agreed with the server. */
+type AgreedLines = Map<string, { tableId: string; line: TicketLine }>;
 
 
 export interface TablePending {
@@ -400,23 +403,40 @@ export class TableSyncStore {
   }
 
   private mergeConflicts(conflicts: unknown[]): void {
+    const agreed = this.agreedLines();
     for (const conflict of conflicts) {
       if (!isRecord(conflict) || typeof conflict.tableId !== "string") continue;
       const revision = readRevision(conflict.revision);
       const entry = this.entries.get(conflict.tableId);
       if (revision === null || !entry) continue;
-      this.adopt(conflict.tableId, entry, revision, normaliseTicket(conflict.ticket), readWriteId(conflict.writeId));
+      this.adopt(conflict.tableId, entry, revision, normaliseTicket(conflict.ticket), readWriteId(conflict.writeId), agreed);
     }
     this.persist();
     this.notify();
   }
 
-  /** Takes the server's ticket as the new base and keeps our changes on top of it. */
-  private adopt(tableId: string, entry: TableEntry, revision: number, remote: Ticket | null, writeId: string | null): void {
+  /**
+   * Takes the server's ticket as the new base and keeps our changes on top of it.
+   * `agreed` is every table's lines as agreed before this round of answers.
+   */
+  private adopt(tableId: string, entry: TableEntry, revision: number, remote: Ticket | null, writeId: string | null, agreed: AgreedLines): void {
     const base = this.agreedBase(tableId, entry, remote, writeId);
     this.unconfirmed.delete(tableId);
-    const merged = mergeTickets(base, entry.ticket, remote, this.env.now());
+    const elsewhere = (lineId: string) => {
+      const found = agreed.get(lineId);
+      return found && found.tableId !== tableId ? found.line : undefined;
+    };
+    const merged = mergeTickets(base, entry.ticket, remote, this.env.now(), elsewhere);
     this.entries.set(tableId, { rev: revision, base: remote, ticket: merged, dirty: !sameTicket(merged, remote) });
+  }
+
+  /** Every table's lines as last agreed with the server, by line id. */
+  private agreedLines(): AgreedLines {
+    const lines: AgreedLines = new Map();
+    for (const [tableId, entry] of this.entries) {
+      for (const line of entry.base?.lines ?? []) lines.set(line.id, { tableId, line });
+    }
+    return lines;
   }
 
   /**
@@ -459,6 +479,7 @@ export class TableSyncStore {
       return false;
     }
     const listed = new Set<string>();
+    const agreed = this.agreedLines();
     if (Array.isArray(body.tickets)) {
       for (const item of body.tickets) {
         if (!isRecord(item) || typeof item.tableId !== "string") continue;
@@ -470,7 +491,7 @@ export class TableSyncStore {
         if (!entry?.dirty) {
           this.entries.set(item.tableId, { rev: revision, base: remote, ticket: remote, dirty: false });
         } else if (entry.rev === 0 || entry.rev < revision) {
-          this.adopt(item.tableId, entry, revision, remote, readWriteId(item.writeId));
+          this.adopt(item.tableId, entry, revision, remote, readWriteId(item.writeId), agreed);
         } // a dirty entry already based on this revision is left for the push
       }
     }
