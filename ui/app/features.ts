@@ -8,6 +8,7 @@ import { PIN_SECTIONS, sectionViews, shellSources } from "../core/shell/sections
 import { cashBaseTask, cashPrefetchTask } from "../cash/cashApi";
 import { CashOpsScreen } from "../cash/CashOpsScreen";
 import { catalogShellTask } from "../catalog/sync";
+import { picturePumpTask } from "../catalog/pictures/pumpPictures";
 import { deliveryWatchTask } from "../delivery/deliveryShellTask";
 import { OrderSettingsPage } from "../delivery/OrderSettingsPage";
 import { PackageSection } from "../delivery/PackageSection";
@@ -73,6 +74,7 @@ export function installFeatures(): void {
     kitchenResendTask,
     downloadNoticeTask,
     deliveryWatchTask,
+    picturePumpTask,
   );
 
   shellSources.useTableChanges = (restaurantId) => useTablePendingCount(restaurantId).count;
