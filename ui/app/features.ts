@@ -44,6 +44,7 @@ export function installFeatures(): void {
     quick: QuickSaleSection,
     reports: lazySection(() => import("../reports/ReportsSection").then((m) => m.ReportsSection)),
     package: PackageSection,
+    catalog: lazySection(() => import("../catalog/management/CatalogSection").then((m) => m.CatalogSection)),
   });
   Object.assign(PIN_SECTIONS, {
     tracking: "Masa Takibi",
