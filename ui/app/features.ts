@@ -9,6 +9,7 @@ import { cashBaseTask, cashPrefetchTask } from "../cash/cashApi";
 import { CashOpsScreen } from "../cash/CashOpsScreen";
 import { catalogShellTask } from "../catalog/sync";
 import { picturePumpTask } from "../catalog/pictures/pumpPictures";
+import { ProductSettingsPage } from "../catalog/management/ProductSettingsPage";
 import { deliveryWatchTask } from "../delivery/deliveryShellTask";
 import { OrderSettingsPage } from "../delivery/OrderSettingsPage";
 import { PackageSection } from "../delivery/PackageSection";
@@ -59,6 +60,7 @@ export function installFeatures(): void {
     printer: PrinterSettingsPage,
     users: UsersPage,
     orders: OrderSettingsPage,
+    products: ProductSettingsPage,
   });
 
   scopeTasks.push(
