@@ -1,6 +1,6 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 import { findProduct } from "../rules";
-import { getCatalog, saveCatalog } from "../store";
+import { getCatalog, resetCatalogStoreForTests, saveCatalog } from "../store";
 import { normalizeCategories, type Category } from "../records";
 import { importMenu, importSummary, mergeMenu } from "./importMenu";
 
@@ -17,6 +17,8 @@ function productNamed(categories: readonly Category[], name: string) {
   }
   return undefined;
 }
+
+afterEach(() => resetCatalogStoreForTests());
 
 describe("mergeMenu", () => {
   it.each([
