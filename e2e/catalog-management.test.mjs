@@ -43,7 +43,7 @@ async function ownerInCatalog(context) {
   await page.getByRole("button", { name: /Demo Restoran/ }).click();
   await page.getByLabel("Şubeler").getByRole("button").first().click();
   await page.getByRole("button", { name: /Ürün Yönetimi/ }).click();
-  await page.getByRole("heading", { name: "Ürün Yönetimi" }).waitFor();
+  await page.locator(".vp-catalog h2", { hasText: "Ürün Yönetimi" }).waitFor();
   return page;
 }
 
@@ -74,7 +74,7 @@ async function addProduct(page, name, category, price) {
   await banner(page, "Ürün kaydedildi.");
 }
 
-test("the owner builds a dish with portions, options, side and recipe; a sale consumes its ingredients once", async () => {
+test("the owner builds a dish with portions, options, side and recipe; a sale consumes its ingredients once", async (t) => {
   const owner = await apiUser(server.origin, OWNER.email, OWNER.password);
   const withStock = (await owner.call("GET", "/auth/business/stock")).status === 200;
   const context = await browser.newContext({ viewport: { width: 1400, height: 900 }, timezoneId: "Europe/Istanbul" });
@@ -158,7 +158,10 @@ test("the owner builds a dish with portions, options, side and recipe; a sale co
     assert.equal(product.removables[0].name, "Soğan olmasın");
     assert.deepEqual(product.sideProductIds, [ayran.id]);
 
-    if (!withStock) return;
+    if (!withStock) {
+      t.diagnostic("this server keeps no stock book: stock cards, recipe and consumption not checked");
+      return;
+    }
     await page.getByRole("button", { name: "Ürün Reçeteleri" }).click();
     await page.getByRole("button", { name: /^Izgara Köfte/ }).click();
     for (const [card, grams] of [["Kıyma", "150"], ["Soğan", "30"]]) {
