@@ -1,7 +1,7 @@
 // The owner's menu, end to end in Chromium against the real server: a category
 // "Izgaralar", a product "Izgara Köfte" with a "1,5 Porsiyon" (factor 1.5), a
 // removable "Soğan olmasın" and a side "Ayran"; a 2 MB photo is refused and
-// nothing typed is lost. Where the server keeps a stock book, the owner also
+// nothing typed is lost; a waiter's phone shows the dish with its options. Where the server keeps a stock book, the owner also
 // makes the cards "Kıyma" (10 kg in) and "Soğan" and the recipe (150 g Kıyma,
 // 30 g Soğan); two "1,5 Porsiyon" without onion are consumed once: Kıyma goes
 // down 0.45 kg, Soğan stays, one "Çıkış", and a replay changes nothing.
@@ -15,15 +15,20 @@ import { apiUser, dist, launchChromium, startServer, waitFor } from "./support.m
 
 const OWNER = { email: "owner@demo.velmor", password: `E2e-${randomBytes(9).toString("base64url")}` };
 
+const GARSON = "garson@demo.velmor";
+
 let work;
 let server;
 let browser;
+let garsonPin;
 
 before(async () => {
   assert.ok(existsSync(join(dist, "index.html")), "interface not built (npm run build:ui)");
   work = mkdtempSync(join(tmpdir(), "velmor-catalog-e2e-"));
   server = await startServer({ databaseUrl: `sqlite:${join(work, "velmor.db")}` });
-  server.cli(["seed-demo"], { VELMOR_DEMO_PASSWORD: OWNER.password });
+  const output = server.cli(["seed-demo"], { VELMOR_DEMO_PASSWORD: OWNER.password });
+  garsonPin = output.match(/Garson\s.*personel pini: (\d{4})/)?.[1];
+  assert.ok(garsonPin, `no waiter PIN in:\n${output}`);
   browser = await launchChromium();
 });
 
@@ -45,6 +50,32 @@ async function ownerInCatalog(context) {
   await page.getByRole("button", { name: /Ürün Yönetimi/ }).click();
   await page.locator(".vp-catalog h2", { hasText: "Ürün Yönetimi" }).waitFor();
   return page;
+}
+
+/** The waiter's phone: login, PIN, the first table, the dish's options dialog. */
+async function waiterOptions(dishName) {
+  const phone = await browser.newContext({ viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true });
+  const page = await phone.newPage();
+  await page.goto(`${server.origin}/garson.html`);
+  await page.getByPlaceholder("E-posta").fill(GARSON);
+  await page.getByPlaceholder("Şifre", { exact: true }).fill(OWNER.password);
+  await page.getByRole("button", { name: /Giriş Yap/ }).click();
+  const choice = page.getByRole("heading", { name: "İşletme seçin" });
+  const shell = page.locator(".vp-waiter-shell");
+  await shell.or(choice).first().waitFor({ timeout: 30_000 });
+  if (await choice.count()) {
+    await page.getByRole("button", { name: /Demo Restoran/ }).click();
+    const branches = page.getByLabel("Şubeler").getByRole("button");
+    await branches.first().or(shell).first().waitFor();
+    if (await branches.count()) await branches.first().click();
+  }
+  await page.getByText("4 haneli pininizi girin.").waitFor({ timeout: 30_000 });
+  for (const digit of garsonPin) await page.getByRole("button", { name: digit, exact: true }).click();
+  await page.locator(".vp-map-card").first().click();
+  const card = page.locator(".vp-oe-card", { has: page.locator(".vp-oe-card-name", { hasText: new RegExp(`^${dishName}$`) }) });
+  await card.waitFor({ timeout: 15_000 });
+  await card.click();
+  return { phone, dialog: page.getByRole("dialog", { name: "Ürün ekle" }) };
 }
 
 const banner = (page, text) => page.getByRole("status").filter({ hasText: text }).waitFor();
@@ -157,6 +188,14 @@ test("the owner builds a dish with portions, options, side and recipe; a sale co
     );
     assert.equal(product.removables[0].name, "Soğan olmasın");
     assert.deepEqual(product.sideProductIds, [ayran.id]);
+
+    // A waiter's phone shows the dish with its options.
+    const { phone, dialog: options } = await waiterOptions("Izgara Köfte");
+    try {
+      for (const option of [/1,5 Porsiyon/, /Soğan/, /Ayran/]) await options.getByRole("button", { name: option }).first().waitFor({ timeout: 15_000 });
+    } finally {
+      await phone.close();
+    }
 
     if (!withStock) {
       t.diagnostic("this server keeps no stock book: stock cards, recipe and consumption not checked");
