@@ -1,10 +1,11 @@
 // The owner's menu, end to end in Chromium against the real server: a category
 // "Izgaralar", a product "Izgara Köfte" with a "1,5 Porsiyon" (factor 1.5), a
 // removable "Soğan olmasın" and a side "Ayran"; a 2 MB photo is refused and
-// nothing typed is lost; a waiter's phone shows the dish with its options. Where the server keeps a stock book, the owner also
-// makes the cards "Kıyma" (10 kg in) and "Soğan" and the recipe (150 g Kıyma,
-// 30 g Soğan); two "1,5 Porsiyon" without onion are consumed once: Kıyma goes
-// down 0.45 kg, Soğan stays, one "Çıkış", and a replay changes nothing.
+// nothing typed is lost; a waiter's phone shows the dish with its options.
+// Where the server keeps a stock book, the owner also makes the cards "Kıyma"
+// (10 kg in) and "Soğan" and the recipe (150 g Kıyma, 30 g Soğan); two
+// "1,5 Porsiyon" without onion are consumed once: Kıyma goes down 0.45 kg,
+// Soğan stays, one "Çıkış", and a replay changes nothing.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { randomBytes } from "node:crypto";
