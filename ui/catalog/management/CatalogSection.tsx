@@ -40,7 +40,7 @@ export function CatalogSection({ restaurant, onBack, night }: SectionProps) {
     setBanner("");
     setPage(next);
   };
-  const openSub = (kind: ProductSubPage, productId: string) => go(kind === "recipes" ? { kind, productId } : { kind, productId });
+  const openSub = (kind: ProductSubPage, productId: string) => go(kind === "recipes" ? { kind: "recipes", productId } : { kind, productId });
   const common = { restaurantId, categories, onMessage: setBanner };
 
   let body;
