@@ -1,4 +1,4 @@
-import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { normaliseSession } from "../../core/session";
 import type { SectionProps } from "../../core/shell/sections";
@@ -83,6 +83,33 @@ describe("Ürün Yönetimi", () => {
     fireEvent.click(screen.getByRole("button", { name: "Kaydet" }));
     await screen.findByText("Görsel yüklenemedi.");
     expect(findProduct(getCatalog("r1"), "kofte")?.name).toBe("Köfte");
+  });
+
+  it("a new product with automatic pictures waits for its picture until the catalog brings it", async () => {
+    seed();
+    routeFetch({ "GET /auth/business/stock": { status: 200, body: emptyBook } });
+    render(<CatalogSection {...props} />);
+    fireEvent.click(screen.getByRole("button", { name: "Ürün Ekle" }));
+    fireEvent.change(screen.getByPlaceholderText("Örn. Izgara Köfte"), { target: { value: "Pide" } });
+    fireEvent.change(screen.getByLabelText("Kategori *"), { target: { value: "t" } });
+    fireEvent.change(screen.getByLabelText("Satış Fiyatı (₺) *"), { target: { value: "120" } });
+    fireEvent.click(screen.getByLabelText("Otomatik Görsel Açık"));
+    fireEvent.click(screen.getByRole("button", { name: "Kaydet" }));
+    const waiting = () => screen.queryAllByRole("status").some((e) => e.textContent?.includes("Görsel hazırlanıyor."));
+    await waitFor(() => expect(waiting()).toBe(true));
+    const pide = getCatalog("r1")[1].products[0];
+    expect(pide).toMatchObject({ name: "Pide", price: 120, imageStatus: "pending", autoImage: true });
+    act(() =>
+      saveCatalog(
+        "r1",
+        getCatalog("r1").map((c) => ({
+          ...c,
+          products: c.products.map((p) => (p.id === pide.id ? { ...p, imageUrl: "https://pictures.example.com/pictures/p.webp", imageStatus: "ready" as const, imageRevision: Date.now() } : p)),
+        })),
+      ),
+    );
+    await waitFor(() => expect(waiting()).toBe(false));
+    expect(screen.getByAltText("Ürün görseli")).toBeTruthy();
   });
 
   it("shows the stock load error when nothing is cached", async () => {

@@ -3,6 +3,7 @@
 
 import { useState } from "react";
 import type { SectionProps } from "../../core/shell/sections";
+import { findProduct } from "../rules";
 import { useCatalog } from "../useCatalog";
 import { RecipePage } from "../stock/RecipePage";
 import { StockPage } from "../stock/StockPage";
@@ -42,6 +43,9 @@ export function CatalogSection({ restaurant, onBack, night }: SectionProps) {
   };
   const openSub = (kind: ProductSubPage, productId: string) => go(kind === "recipes" ? { kind: "recipes", productId } : { kind, productId });
   const common = { restaurantId, categories, onMessage: setBanner };
+  // The wait for a picture ends when the catalog brings the edited product's picture.
+  const pictureArrived =
+    banner === "Görsel hazırlanıyor." && page.kind === "editor" && page.productId !== null && Boolean(findProduct(categories, page.productId)?.imageUrl);
 
   let body;
   switch (page.kind) {
@@ -109,7 +113,7 @@ export function CatalogSection({ restaurant, onBack, night }: SectionProps) {
           </button>
         ))}
       </div>
-      {banner ? (
+      {banner && !pictureArrived ? (
         <div className="vp-catalog-banner" role="status">
           <span>{banner}</span>
           <button type="button" className="vp-button" aria-label="Kapat" onClick={() => setBanner("")}>
