@@ -117,6 +117,14 @@ describe("saving a product", () => {
     expect(withProduct(catalog(), form({ categoryId: "gone" }), 1000)).toBeNull();
   });
 
+  it("a counted product saved on no tracking keeps counting; another mode ends the count", () => {
+    const counted = normalizeCategories([{ id: "k", name: "Izgaralar", products: [{ id: "kola", name: "Kola", price: 30, stock: 5 }] }]);
+    const kept = withProduct(counted, form({ id: "kola", name: "Kola", price: 35, stockMode: "none" }), 1000);
+    expect(kept?.product.stockMode).toBeUndefined();
+    expect(kept?.product.stock).toBe(5);
+    expect(withProduct(counted, form({ id: "kola", name: "Kola", stockMode: "recipe" }), 1000)?.product.stockMode).toBe("recipe");
+  });
+
   it("starts a new product with its form's automatic-picture choice", () => {
     const out = withProduct(catalog(), form({ id: null, name: "Pide", autoImage: true }), 1000);
     expect(out?.product.id).toMatch(/^local-[0-9a-z]{8}$/);

@@ -2,7 +2,7 @@
 // writes both editors make: each reads the current catalog, changes it and
 // saves the whole of it.
 
-import { turkishKey, effectiveStockMode, findProduct } from "../rules";
+import { turkishKey, effectiveStockMode, findProduct, usesCountStock } from "../rules";
 import type { Category, PortionOverride, Product, SidePricing, StockMode } from "../records";
 import { getCatalog, saveCatalog } from "../store";
 import { newPictureFields } from "../pictures/autoImages";
@@ -247,6 +247,8 @@ export function withProduct(
     sidePricing: form.sidePricing,
     portions: pictured.portions.map((portion) => (portion.isDefault ? { ...portion, price } : portion)),
   };
+  // A counted product (made in the settings editor) left on "none" keeps counting.
+  if (stored && usesCountStock(stored) && form.stockMode === "none") delete product.stockMode;
   setFlag(product, "active", form.active);
   setFlag(product, "showOnTable", form.showOnTable);
   setFlag(product, "showInQuickSale", form.showInQuickSale);
