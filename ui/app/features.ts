@@ -8,6 +8,8 @@ import { PIN_SECTIONS, sectionViews, shellSources } from "../core/shell/sections
 import { cashBaseTask, cashPrefetchTask } from "../cash/cashApi";
 import { CashOpsScreen } from "../cash/CashOpsScreen";
 import { catalogShellTask } from "../catalog/sync";
+import { picturePumpTask } from "../catalog/pictures/pumpPictures";
+import { ProductSettingsPage } from "../catalog/management/ProductSettingsPage";
 import { deliveryWatchTask } from "../delivery/deliveryShellTask";
 import { OrderSettingsPage } from "../delivery/OrderSettingsPage";
 import { PackageSection } from "../delivery/PackageSection";
@@ -43,6 +45,7 @@ export function installFeatures(): void {
     quick: QuickSaleSection,
     reports: lazySection(() => import("../reports/ReportsSection").then((m) => m.ReportsSection)),
     package: PackageSection,
+    catalog: lazySection(() => import("../catalog/management/CatalogSection").then((m) => m.CatalogSection)),
   });
   Object.assign(PIN_SECTIONS, {
     tracking: "Masa Takibi",
@@ -57,6 +60,7 @@ export function installFeatures(): void {
     printer: PrinterSettingsPage,
     users: UsersPage,
     orders: OrderSettingsPage,
+    products: ProductSettingsPage,
   });
 
   scopeTasks.push(
@@ -73,6 +77,7 @@ export function installFeatures(): void {
     kitchenResendTask,
     downloadNoticeTask,
     deliveryWatchTask,
+    picturePumpTask,
   );
 
   shellSources.useTableChanges = (restaurantId) => useTablePendingCount(restaurantId).count;

@@ -126,6 +126,30 @@ describe("rebase of this device's edits onto a newer server catalog", () => {
       fields: ["id"],
       expected: { k: [{ id: "a" }], t: [{ id: "yeni" }] },
     },
+    {
+      name: "a category removed here keeps a product another device added to it meanwhile",
+      base: { k: [{ id: "a" }], t: [] },
+      local: { k: [{ id: "a" }] },
+      server: { k: [{ id: "a" }], t: [{ id: "yeni" }] },
+      fields: ["id"],
+      expected: { k: [{ id: "a" }], t: [{ id: "yeni" }] },
+    },
+    {
+      name: "a category removed here keeps a product another device moved into it",
+      base: { k: [{ id: "a" }, { id: "b" }], t: [] },
+      local: { k: [{ id: "a" }, { id: "b" }] },
+      server: { k: [{ id: "a" }], t: [{ id: "b" }] },
+      fields: ["id"],
+      expected: { k: [{ id: "a" }], t: [{ id: "b" }] },
+    },
+    {
+      name: "a category removed here goes when its only product was removed here too",
+      base: { k: [{ id: "a" }], t: [{ id: "b" }] },
+      local: { k: [{ id: "a" }] },
+      server: { k: [{ id: "a" }], t: [{ id: "b", price: 5 }] },
+      fields: ["id"],
+      expected: { k: [{ id: "a" }] },
+    },
   ])("$name", ({ base, local, server, fields, expected }) => {
     const out = rebaseCatalog(build(base), build(local), build(server));
     expect(view(out, fields)).toEqual(view(build(expected), fields));

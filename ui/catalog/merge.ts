@@ -118,10 +118,19 @@ export function rebaseCatalog(
     resultById.set(category.id, category);
   };
 
+  // A category removed here stays when another device put a product into it
+  // meanwhile: dropping the category would drop that product.
+  const gainedElsewhere = (sc: Category) =>
+    sc.products.some((sp) => {
+      const b = baseProducts.get(sp.id);
+      if (b && !localProducts.has(sp.id)) return false; // removed here too
+      return b === undefined || b.categoryId !== sc.id;
+    });
+
   for (const sc of server) {
     const bc = baseCategories.get(sc.id);
     const lc = localCategories.get(sc.id);
-    if (bc && !lc) continue; // removed on this device
+    if (bc && !lc && !gainedElsewhere(sc)) continue; // removed on this device
     addCategory(bc && lc ? rebaseFields(bc, lc, sc, CATEGORY_SKIP) : { ...sc });
   }
   for (const lc of local) {

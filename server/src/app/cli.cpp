@@ -18,6 +18,7 @@
 #include "auth/crypto.h"
 #include "db/migrations.h"
 #include "packages/platform_forwards.h"
+#include "packages/platform_menus.h"
 #include "reports/demo_sales.h"
 
 namespace velmor::app {
@@ -33,6 +34,7 @@ const char* kUsage =
     "  add-business          yeni işletme, şubeleri ve yönetici hesabı\n"
     "  add-user              bir işletmeye rolüyle hesap ekler\n"
     "  platform-orders       deneme platform siparişleri ekler (VELMOR_PLATFORM_STAND_IN=true)\n"
+    "  platform-menu         deneme platformunun menüsünü JSON olarak yazar\n"
     "  demo-sales            raporlar için deneme satışları ekler (VELMOR_DEMO_SALES=true)\n"
     "Her komut için: velmor-server KOMUT --help\n";
 
@@ -63,6 +65,10 @@ const std::map<std::string, std::string>& command_help() {
        "  siparişi düşmesin diye yalnızca VELMOR_PLATFORM_STAND_IN=true iken çalışır.\n"
        "velmor-server platform-orders --received\n"
        "  Deneme platformunun aldığı aşama değişikliklerini (sipariş, aşama, sebep) aldığı sırayla yazar.\n"},
+      {"platform-menu",
+       "velmor-server platform-menu --platform yemeksepeti|trendyol|migros\n"
+       "  Deneme platformunun o platforma ait menüsünü ({categories, products}, platformun kendi\n"
+       "  biçiminde) yazar; entegrasyon ekranının ürün aktarması bu menüyü okur.\n"},
       {"demo-sales",
        "velmor-server demo-sales [--restaurant-code 12345] (--file DOSYA | --generate N --days G --seed S)\n"
        "  Raporları denemek için satış kayıtları ekler (kod verilmezse demo işletmesine):\n"
@@ -311,6 +317,14 @@ int run(std::vector<std::string> args) {
     auto db = open_migrated(config);
     auto ids = add_stand_in_orders(*db, code, config.demo_email, n, now);
     std::cout << ids.size() << " deneme platform siparişi eklendi (onay bekliyor).\n";
+    return 0;
+  }
+  if (command == "platform-menu") {
+    std::string platform = take_one(args, "--platform");
+    reject_leftovers(args);
+    auto menu = packages::stand_in_menu(platform);
+    if (!menu) throw AdminError("--platform yemeksepeti, trendyol ya da migros olmalı");
+    std::cout << *menu;
     return 0;
   }
   if (command == "demo-sales") {
