@@ -14,9 +14,10 @@ namespace {
 
 using ojson = nlohmann::ordered_json;
 
-ojson read_fixture(const std::string& name) {
+template <class Json>
+Json read_fixture(const std::string& name) {
   std::ifstream in(std::string(VELMOR_MIGRATIONS_DIR) + "/../../fixtures/" + name);
-  return ojson::parse(in);
+  return Json::parse(in);
 }
 
 const std::string kSummary = "/auth/business/reports/summary";
@@ -45,8 +46,9 @@ protected:
 };
 
 TEST_P(ReportSummary, AnswersTheSharedFixturesFiguresAlsoForSalesKeptBeforeTheirFigures) {
-  const ojson fixture = read_fixture("report-sales.json");
-  const ojson expected = read_fixture("report-summary.json");
+  const auto fixture = read_fixture<ojson>("report-sales.json");
+  // Compared as JSON values: the order of keys is free, the order of lists is not.
+  const auto expected = read_fixture<json>("report-summary.json");
   db().transact([&](db::Tx& tx) {
     for (const auto& sale : fixture["sales"]) ASSERT_TRUE(reports::record_sale(tx, restaurant_, std::nullopt, sale));
   });
@@ -59,7 +61,7 @@ TEST_P(ReportSummary, AnswersTheSharedFixturesFiguresAlsoForSalesKeptBeforeTheir
       ASSERT_EQ(period["name"], expected["periods"][i]["name"]);
       auto a = owner.get(summary_of(period["from"], period["to"]));
       ASSERT_EQ(a.status, 200) << a.body;
-      EXPECT_EQ(ojson::parse(a.body), expected["periods"][i]["summary"]) << when << ", " << period["name"] << ":\n" << a.body;
+      EXPECT_EQ(json::parse(a.body), expected["periods"][i]["summary"]) << when << ", " << period["name"] << ":\n" << a.body;
     }
   };
   check("kept now");
