@@ -20,7 +20,9 @@ CREATE TABLE sale_figures (
   cari_minor BIGINT NOT NULL,
   PRIMARY KEY (restaurant_id, sale_id)
 );
-CREATE INDEX sale_figures_by_time ON sale_figures (restaurant_id, sold_at);
+-- Covering: a period's sums are read from the index alone.
+CREATE INDEX sale_figures_by_time ON sale_figures (restaurant_id, sold_at, branch_id, classes, refund, net_minor, items,
+  cash_minor, card_minor, online_minor, meal_minor, cari_minor, table_name);
 
 -- The lines of the sales (refunds have none here) with their share of the discount.
 CREATE TABLE sale_figure_lines (
@@ -36,4 +38,5 @@ CREATE TABLE sale_figure_lines (
   net_minor BIGINT NOT NULL,
   PRIMARY KEY (restaurant_id, sale_id, line_no)
 );
-CREATE INDEX sale_figure_lines_by_time ON sale_figure_lines (restaurant_id, sold_at);
+CREATE INDEX sale_figure_lines_by_time ON sale_figure_lines (restaurant_id, sold_at, branch_id, classes, product,
+  category, qty, net_minor);
