@@ -364,6 +364,7 @@ TEST(SalesFile, ReadsCheckedRecordsAndNamesTheFirstFault) {
       {with("/payments/0/class", "kripto"), "Kayıt 2, payments[0].class"},
       {with("/payments/0/methodId", 99), "Kayıt 2, payments[0].methodId"},
       {with("/lines/0/qty", 0), "Kayıt 2, lines[0].qty"},
+      {with("/lines/0/qty", 1.5), "Kayıt 2, lines[0].qty"},
       {with("/lines/0/addedAt", "öğlen"), "Kayıt 2, lines[0].addedAt"},
       {with("/cancelled", ojson::array({{{"name", "Çay"}, {"qty", 1}}})), "Kayıt 2, cancelled[0].unitMinor"},
       {ojson::array({good, good}).dump(), "Kayıt 2: aynı id"},

@@ -1,10 +1,11 @@
 // "Genel Rapor".
 import { useMemo, useState } from "react";
 import { HourlyLineChart, RingChart } from "./charts";
-import { Cards, Choice, Empty, lira, ReportFrame, Tabs, useReportEnv, useSalesSource } from "./frame";
+import { Cards, Choice, Empty, lira, ReportFrame, Tabs, useReportEnv, useSummarySource } from "./frame";
 import { chartHours, percentText, ratio } from "./figures";
-import { buildOverview, classSlices, OVERVIEW_CLASSES, type OverviewClass, type Ranked } from "./overview";
+import { classSlices, OVERVIEW_CLASSES, type OverviewClass, type Ranked } from "./overview";
 import { PeriodFilter } from "./PeriodFilter";
+import { overviewOfSummary } from "./summary";
 
 function TopFive({ title, heads, rows, onAll }: { title: string; heads: [string, string, string, string]; rows: Ranked[]; onAll(): void }) {
   return (
@@ -44,13 +45,13 @@ function TopFive({ title, heads, rows, onAll }: { title: string; heads: [string,
 
 export function OverviewReport() {
   const { branches, open } = useReportEnv();
-  const { state, period, setPeriod, reload } = useSalesSource();
+  const { state, period, setPeriod, reload } = useSummarySource();
   const [branch, setBranch] = useState("");
   const [payClass, setPayClass] = useState<OverviewClass | "">("");
   const [measure, setMeasure] = useState<"amount" | "count">("amount");
   const overview = useMemo(
-    () => (state.data ? buildOverview(state.data, { period, branch, payClass }, branches) : null),
-    [state.data, period, branch, payClass, branches],
+    () => (state.data ? overviewOfSummary(state.data, { branch, payClass }, branches) : null),
+    [state.data, branch, payClass, branches],
   );
 
   return (

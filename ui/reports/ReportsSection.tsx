@@ -1,5 +1,6 @@
 // "Raporlar": the report menu and the open report. Opening the section starts
-// today's two lists at once, so the first report opens from the cache.
+// today's overview figures and delivery orders at once, so the first report opens
+// from the cache.
 import { useEffect, useMemo, useState, type ComponentType } from "react";
 import type { SectionProps } from "../core/shell/sections";
 import { CourierReport } from "./CourierReport";

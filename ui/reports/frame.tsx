@@ -6,7 +6,7 @@ import type { BranchAccess } from "../core/session";
 import { formatLira } from "../core/money";
 import { downloadCsv } from "./csv";
 import { presetPeriod, type ReportPeriod } from "./period";
-import { deliveryReportData, salesReportData, useReportData, type ReportData, type ReportDataState } from "./reportData";
+import { deliveryReportData, salesReportData, summaryReportData, useReportData, type ReportData, type ReportDataState } from "./reportData";
 
 export interface ReportEnv {
   restaurantId: string;
@@ -37,6 +37,7 @@ function useSource<T>(make: (restaurantId: string) => ReportData<T>) {
 
 export const useSalesSource = () => useSource(salesReportData);
 export const useDeliverySource = () => useSource(deliveryReportData);
+export const useSummarySource = () => useSource(summaryReportData);
 
 interface ReportFrameProps<T> {
   title: string;

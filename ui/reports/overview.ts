@@ -1,5 +1,7 @@
 // "Genel Rapor": totals, hours, payment classes and the top products,
-// categories and tables of the sales in a period.
+// categories and tables of the sales in a period. The screen shows the server's
+// sums of these figures (summary.ts); this derivation over the records is the rule
+// they are held to.
 import type { BranchAccess } from "../core/session";
 import { inPeriod, type ReportPeriod } from "./period";
 import { branchNameFor, isRefund, lineNetsMinor, saleNetMinor, soldLocal, type SaleRecord } from "./saleRecord";
@@ -50,7 +52,9 @@ function add(map: Map<string, Ranked>, name: string, qty: number, amountMinor: n
   map.set(name, entry);
 }
 
-const ranked = (map: Map<string, Ranked>): Ranked[] => [...map.values()].sort((a, b) => b.amountMinor - a.amountMinor);
+/** Largest amount first; equal amounts by name, so the order never depends on the order of the sales. */
+export const rankedByAmount = (map: Map<string, Ranked>): Ranked[] =>
+  [...map.values()].sort((a, b) => b.amountMinor - a.amountMinor || (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
 
 export function overviewSales(sales: readonly SaleRecord[], filter: OverviewFilter, branches: readonly BranchAccess[]): SaleRecord[] {
   return sales.filter(
@@ -88,7 +92,7 @@ export function buildOverview(sales: readonly SaleRecord[], filter: OverviewFilt
     });
     if (sale.source === "table" && sale.tableName !== "") add(tables, sale.tableName, 1, net);
   }
-  return { totalMinor, count, items, hours, byClass, products: ranked(products), categories: ranked(categories), tables: ranked(tables) };
+  return { totalMinor, count, items, hours, byClass, products: rankedByAmount(products), categories: rankedByAmount(categories), tables: rankedByAmount(tables) };
 }
 
 /** The ring's slices: classes with a non-zero amount, negative amounts counted as 0 in the shares. */

@@ -4,8 +4,9 @@
 import type { ScopeTask } from "../core/backgroundTasks";
 import { fetchPackagesForPeriod } from "../delivery/packageApi";
 import type { PackageOrder } from "../delivery/packageOrder";
-import { fetchSalesForPeriod } from "./reportsApi";
+import { fetchSalesForPeriod, fetchSalesSummary } from "./reportsApi";
 import type { SaleRecord } from "./saleRecord";
+import type { SalesSummary } from "./summary";
 
 export const KEPT_PERIODS = 6;
 
@@ -68,10 +69,12 @@ export function createReportCache<T>(fetchList: (from: Date, to: Date) => Promis
 
 export const salesCache = createReportCache<SaleRecord[]>(fetchSalesForPeriod);
 export const deliveryCache = createReportCache<PackageOrder[]>(fetchPackagesForPeriod);
+export const summaryCache = createReportCache<SalesSummary>(fetchSalesSummary);
 
 export function clearReportCaches(): void {
   salesCache.clear();
   deliveryCache.clear();
+  summaryCache.clear();
 }
 
 /** Loaded lists belong to the session: forgotten when its scope ends (logout or another restaurant). */

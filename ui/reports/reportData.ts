@@ -5,10 +5,11 @@
 import { useSyncExternalStore } from "react";
 import type { PackageOrder } from "../delivery/packageOrder";
 import { LIST_FAILED_TEXT } from "../delivery/packageApi";
-import { cacheKey, deliveryCache, salesCache, type ReportCache } from "./reportCache";
+import { cacheKey, deliveryCache, salesCache, summaryCache, type ReportCache } from "./reportCache";
 import { periodBounds, presetPeriod } from "./period";
 import { SALES_FAILED_TEXT } from "./reportsApi";
 import type { SaleRecord } from "./saleRecord";
+import type { SalesSummary } from "./summary";
 
 export interface ReportDataState<T> {
   data: T | null;
@@ -91,14 +92,24 @@ export function createReportData<T>(cache: ReportCache<T>, restaurantId: string,
 export const salesReportData = (restaurantId: string): ReportData<SaleRecord[]> =>
   createReportData(salesCache, restaurantId, SALES_FAILED_TEXT);
 
+/** The overview's figures: a small answer, so "Genel Rapor" never waits for a month of records. */
+export const summaryReportData = (restaurantId: string): ReportData<SalesSummary> =>
+  createReportData(summaryCache, restaurantId, SALES_FAILED_TEXT);
+
 export const deliveryReportData = (restaurantId: string): ReportData<PackageOrder[]> =>
   createReportData(deliveryCache, restaurantId, LIST_FAILED_TEXT);
 
-/** Starts today's two lists without waiting, so the first report opens from the cache. */
+/**
+ * Starts today's overview figures and delivery orders without waiting, so the first
+ * report opens from the cache; today's sales records follow once the figures are in.
+ */
 export function prefetchToday(restaurantId: string): void {
   const bounds = periodBounds(presetPeriod("today"));
   if (!bounds) return;
-  salesCache.load(restaurantId, bounds.from, bounds.to).catch(() => undefined);
+  summaryCache
+    .load(restaurantId, bounds.from, bounds.to)
+    .then(() => salesCache.load(restaurantId, bounds.from, bounds.to))
+    .catch(() => undefined);
   deliveryCache.load(restaurantId, bounds.from, bounds.to).catch(() => undefined);
 }
 

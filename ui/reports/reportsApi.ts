@@ -1,8 +1,9 @@
-// The server lists the reports read. Every figure is worked out in the
-// interface; the server only hands over the records of a period.
+// The server lists the reports read: the records of a period, from which the
+// reports work out their figures, and the summary of the overview's figures.
 import { answerJson, ApiError, apiRequest, safeServerMessage, ServerUnreachableError, SESSION_CLOSED_TEXT, type ApiAnswer } from "../core/api";
 import { isGatewayStatus } from "../core/online";
 import { normalizeSales, type SaleRecord } from "./saleRecord";
+import { normalizeSummary, type SalesSummary } from "./summary";
 
 export const SALES_FAILED_TEXT = "Satışlar yüklenemedi.";
 export const STOCK_FAILED_TEXT = "Stok raporu açılamadı.";
@@ -21,6 +22,13 @@ export async function fetchSalesForPeriod(from: Date, to: Date): Promise<SaleRec
   const answer = await apiRequest(`/auth/business/reports/sales?${periodQuery(from, to)}`);
   if (!answer.ok) throw failure(answer, SALES_FAILED_TEXT);
   return normalizeSales(answerJson(answer));
+}
+
+/** The "Genel Rapor" figures of the same sales, summed by the server. */
+export async function fetchSalesSummary(from: Date, to: Date): Promise<SalesSummary> {
+  const answer = await apiRequest(`/auth/business/reports/summary?${periodQuery(from, to)}`);
+  if (!answer.ok) throw failure(answer, SALES_FAILED_TEXT);
+  return normalizeSummary(answerJson(answer));
 }
 
 /** The stock book as the server keeps it (normalised by the stock report). */

@@ -13,6 +13,25 @@ import { ReportsSection } from "./ReportsSection";
 import { presetPeriod, type ReportPeriod } from "./period";
 
 const SALES_ROUTE = "GET /auth/business/reports/sales";
+const SUMMARY_ROUTE = "GET /auth/business/reports/summary";
+// Today's figures of RAW_SALES as the server sums them: the table sale, the quick sale at 23:59:40 and the refund.
+const TODAY_SUMMARY = {
+  groups: [
+    {
+      branchId: "b1",
+      classes: ["cash"],
+      totalMinor: 8999 - 2500,
+      count: 1,
+      items: 3,
+      hours: [{ hour: 12, amountMinor: 8999, count: 1 }],
+      byClass: { cash: 8999 - 2500, card: 0, online: 0, meal: 0, cari: 0 },
+      products: [{ name: "Köfte", qty: 1, amountMinor: 3000 }],
+      categories: [{ name: "Ana Yemek", qty: 3, amountMinor: 8999 }],
+      tables: [{ name: "=Masa 4", qty: 1, amountMinor: 8999 }],
+    },
+    { branchId: "b2", classes: ["cash", "card"], totalMinor: 9000, count: 1, items: 6, hours: [{ hour: 23, amountMinor: 9000, count: 1 }], byClass: { cash: 4500, card: 4500, online: 0, meal: 0, cari: 0 } },
+  ],
+};
 const session = normaliseSession({
   restaurants: [sampleRestaurant({ branches: [{ id: "b1", name: "Moda", role: "Yönetici" }, { id: "b2", name: "Kadıköy", role: "Yönetici" }] })],
   selection: { restaurantId: "r1", branchId: "b1" },
@@ -38,8 +57,12 @@ afterEach(() => {
 });
 
 describe("Raporlar", () => {
-  it("opens on Genel Rapor with today's figures from one request, refunds netted out", async () => {
-    const calls = routeFetch({ [SALES_ROUTE]: { status: 200, body: { sales: RAW_SALES } }, "GET /auth/business/packages": { status: 200, body: { orders: [] } } });
+  it("opens on Genel Rapor with today's figures from one summary, then today's records in the background", async () => {
+    const calls = routeFetch({
+      [SUMMARY_ROUTE]: { status: 200, body: TODAY_SUMMARY },
+      [SALES_ROUTE]: { status: 200, body: { sales: RAW_SALES } },
+      "GET /auth/business/packages": { status: 200, body: { orders: [] } },
+    });
     showReports();
     expect(screen.getByText("Genel rapor hazırlanıyor")).toBeTruthy();
     await screen.findByText("Toplam Satış");
@@ -47,21 +70,27 @@ describe("Raporlar", () => {
     expect(cardValue("Toplam Satış")).toBe("₺154,99");
     expect(cardValue("Toplam İşlem")).toBe("2");
     expect(cardValue("Toplam Ürün")).toBe("9");
-    expect(calls.filter((c) => c.route === SALES_ROUTE)).toHaveLength(1);
+    expect(calls.filter((c) => c.route === SUMMARY_ROUTE)).toHaveLength(1);
+    await waitFor(() => expect(calls.filter((c) => c.route === SALES_ROUTE)).toHaveLength(1));
+    // The branch filter adds up the server's groups without asking again.
+    fireEvent.change(screen.getByRole("combobox", { name: "Şube seç" }), { target: { value: "Kadıköy" } });
+    expect(cardValue("Toplam Satış")).toBe("₺90,00");
+    expect(calls.filter((c) => c.route === SUMMARY_ROUTE)).toHaveLength(1);
+    fireEvent.change(screen.getByRole("combobox", { name: "Şube seç" }), { target: { value: "" } });
     fireEvent.click(within(screen.getByRole("table", { name: "Satışlara Göre Masalar" }).parentElement!).getByRole("button", { name: "Tümünü Gör" }));
     expect(await screen.findByRole("heading", { name: "Masa Adisyon Raporu" })).toBeTruthy();
   });
 
   it("shows the failure without data and brings the figures with Tekrar Dene", async () => {
     let answer: Route = { status: 500, body: { message: "Veritabanı meşgul." } };
-    const calls = routeFetch({ [SALES_ROUTE]: () => answer as { status: number; body: unknown } });
+    const calls = routeFetch({ [SUMMARY_ROUTE]: () => answer as { status: number; body: unknown } });
     showReports();
     expect(await screen.findByText("Veriler yüklenemedi")).toBeTruthy();
     expect(screen.getByText("Veritabanı meşgul.")).toBeTruthy();
-    answer = { status: 200, body: { sales: RAW_SALES } };
+    answer = { status: 200, body: TODAY_SUMMARY };
     fireEvent.click(screen.getByRole("button", { name: "Tekrar Dene" }));
     await screen.findByText("Toplam Satış");
-    expect(calls.filter((c) => c.route === SALES_ROUTE)).toHaveLength(2);
+    expect(calls.filter((c) => c.route === SUMMARY_ROUTE)).toHaveLength(2);
   });
 
   it("Satış Raporu: search, the detail drawer with its line values, Escape closes it", async () => {
@@ -84,7 +113,7 @@ describe("Raporlar", () => {
 
   it("a new period without data shows the loading view, not the old figures", async () => {
     const pending: Array<() => void> = [];
-    routeFetch({ [SALES_ROUTE]: { status: 200, body: { sales: RAW_SALES } } });
+    routeFetch({ [SUMMARY_ROUTE]: { status: 200, body: TODAY_SUMMARY } });
     showReports();
     await screen.findByText("Toplam Satış");
     vi.stubGlobal("fetch", vi.fn(() => new Promise((done) => pending.push(() => done(new Response("{}"))))));

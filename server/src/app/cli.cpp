@@ -20,6 +20,7 @@
 #include "packages/platform_forwards.h"
 #include "packages/platform_menus.h"
 #include "reports/demo_sales.h"
+#include "reports/sale_figures.h"
 
 namespace velmor::app {
 namespace {
@@ -151,6 +152,7 @@ std::unique_ptr<db::Database> open_migrated(const Config& config) {
   auto db = db::open_database(config.database_url);
   for (const auto& name : db::apply_migrations(*db, db::default_migrations_dir()))
     std::cout << "Göç uygulandı: " << name << "\n";
+  reports::fill_missing_sale_figures(*db);
   return db;
 }
 

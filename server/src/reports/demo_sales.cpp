@@ -34,7 +34,10 @@ bool is_minor(const ojson& v) {
   return v.is_number_integer() && v.get<std::int64_t>() >= 0 && v.get<std::int64_t>() <= kMaxMinor;
 }
 bool is_time(const ojson& v) { return v.is_string() && packages::parse_iso_time(v.get<std::string>()).has_value(); }
-bool is_quantity(const ojson& v) { return v.is_number() && std::isfinite(v.get<double>()) && v.get<double>() > 0; }
+// Whole units, as every writer of the sales book keeps them.
+bool is_quantity(const ojson& v) {
+  return v.is_number_integer() && v.get<std::int64_t>() >= 1 && v.get<std::int64_t>() <= tables::kMaxLineQuantity;
+}
 
 using Rule = bool (*)(const ojson&);
 

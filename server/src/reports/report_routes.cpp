@@ -2,6 +2,7 @@
 
 #include "http/gzip.h"
 #include "packages/iso_time.h"
+#include "reports/sale_figures.h"
 #include "reports/sales_store.h"
 
 namespace velmor::reports {
@@ -36,6 +37,16 @@ Response get_sales(app::Services& s, RequestContext& ctx) {
   return res;
 }
 
+Response get_summary(app::Services& s, RequestContext& ctx) {
+  const std::int64_t from = period_end(ctx, "from"), to = period_end(ctx, "to");
+  if (from > to) throw HttpError(Status::bad_request, kInvalidPeriod);
+  Response res = http::json_response(Status::ok, http::json::object());
+  res.body() = summary_answer(s.db, ctx.restaurant_id(), from, to);
+  res.prepare_payload();
+  http::gzip_if_accepted(ctx.request, res);
+  return res;
+}
+
 }  // namespace
 
 void register_report_routes(http::Router& router, app::Services& services) {
@@ -43,6 +54,8 @@ void register_report_routes(http::Router& router, app::Services& services) {
   // No limited role is named: waiters, couriers and the kitchen are refused.
   router.add(Verb::get, "/auth/business/reports/sales", {http::Access::restaurant},
              [&s](RequestContext& c) { return get_sales(s, c); });
+  router.add(Verb::get, "/auth/business/reports/summary", {http::Access::restaurant},
+             [&s](RequestContext& c) { return get_summary(s, c); });
 }
 
 }  // namespace velmor::reports

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "packages/iso_time.h"
+#include "reports/sale_figures.h"
 
 namespace velmor::reports {
 
@@ -70,20 +71,22 @@ bool record_sale(db::Tx& tx, const std::string& restaurant_id, const std::option
   const auto sold_at = packages::parse_iso_time(required_text(sale, "soldAt"));
   if (!sold_at) throw std::invalid_argument("sale record with an unreadable soldAt");
 
-  std::string body;
+  ojson with_branch;
+  const ojson* record = &sale;
   if (branch_id) {
-    ojson kept = sale;
-    kept["branchId"] = *branch_id;
-    body = kept.dump();
-  } else {
-    body = sale.dump();
+    with_branch = sale;
+    with_branch["branchId"] = *branch_id;
+    record = &with_branch;
   }
+  const std::string body = record->dump();
   // A repeat (a replayed request, a second computer's status change) meets the key and
   // changes nothing; PostgreSQL waits for a concurrent insert of the same key to settle.
-  return tx.exec(
-             "INSERT INTO sales (restaurant_id, id, sold_at, kind, source, branch_id, body) "
-             "VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (restaurant_id, id) DO NOTHING",
-             {restaurant_id, id, *sold_at, kind, source, branch_id, body}) == 1;
+  const bool kept = tx.exec(
+                        "INSERT INTO sales (restaurant_id, id, sold_at, kind, source, branch_id, body) "
+                        "VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (restaurant_id, id) DO NOTHING",
+                        {restaurant_id, id, *sold_at, kind, source, branch_id, body}) == 1;
+  if (kept) keep_sale_figures(tx, restaurant_id, *sold_at, *record);
+  return kept;
 }
 
 const PaymentMethod* payment_method(int id) {
