@@ -7,18 +7,11 @@ import { cleanText, isRecord } from "../core/storage";
 import { OVERVIEW_CLASSES, rankedByAmount, type Overview, type OverviewClass, type OverviewFilter, type Ranked } from "./overview";
 import { branchNameFor } from "./saleRecord";
 
-export interface SummaryGroup {
+/** The overview's figures of one branch id and set of payment classes. */
+export interface SummaryGroup extends Overview {
   branchId: string;
   /** The overview classes its sales' payments have (none for sales without payments). */
   classes: OverviewClass[];
-  totalMinor: number;
-  count: number;
-  items: number;
-  hours: Array<{ hour: number; amountMinor: number; count: number }>;
-  byClass: Record<OverviewClass, number>;
-  products: Ranked[];
-  categories: Ranked[];
-  tables: Ranked[];
 }
 
 export interface SalesSummary {
